@@ -1,0 +1,22 @@
+# Compiler settings shared by every target of the project.
+add_library(agendix_settings INTERFACE)
+target_compile_options(agendix_settings INTERFACE -Wall -Wextra)
+if(AGENDIX_WERROR)
+  target_compile_options(agendix_settings INTERFACE -Werror)
+endif()
+target_compile_definitions(agendix_settings INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_FOREACH)
+if(AGENDIX_SANITIZE)
+  target_compile_options(agendix_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(agendix_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# agendix_add_library(name SOURCES ... LIBS ...): one library per layer.
+function(agendix_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC agendix_settings ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,1207 @@
+#include "dataset.h"
+
+#include "connection.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace db {
+
+struct DataSet::Row {
+    quint64 id = 0;
+    std::vector<QVariant> values;
+    // The values as read, kept while a batch change of the row is pending.
+    std::unique_ptr<std::vector<QVariant>> original;
+    UpdateStatus status = UpdateStatus::Unmodified;
+};
+
+namespace {
+
+bool isNumeric(int typeId) {
+    switch (typeId) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Bool:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isIntegral(int typeId) {
+    return isNumeric(typeId) && typeId != QMetaType::Double && typeId != QMetaType::Float;
+}
+
+// Orders values for sorting: NULL first, numbers by value, text without regard to case.
+int compareValues(const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull();
+    const bool bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const int ta = a.typeId();
+    const int tb = b.typeId();
+    if (isIntegral(ta) && isIntegral(tb)) {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isNumeric(ta) && isNumeric(tb)) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ta == QMetaType::QString && tb == QMetaType::QString) {
+        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less)
+        return -1;
+    if (order == QPartialOrdering::Greater)
+        return 1;
+    if (order == QPartialOrdering::Equivalent)
+        return 0;
+    const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool textEquals(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs) {
+    return QString::compare(a.toString(), b.toString(), cs) == 0;
+}
+
+QString bare(const QString& name) {
+    if (!name.isEmpty() && (name.front() == u'@' || name.front() == u':' || name.front() == u'$'))
+        return name.mid(1);
+    return name;
+}
+
+}  // namespace
+
+QVariant Record::value(const QString& field) const {
+    const Field* f = dataSet_.findField(field);
+    if (f == nullptr)
+        throw AgendixError(QStringLiteral("Field '%1' not found.").arg(field));
+    if (f->kind() == Field::Kind::Lookup) {
+        const Field* key = dataSet_.findField(f->keyField());
+        return key != nullptr ? f->lookupValue(values_[static_cast<size_t>(key->index())])
+                              : QVariant();
+    }
+    return values_[static_cast<size_t>(f->index())];
+}
+
+DataSet::DataSet(Connection* connection, QObject* parent)
+    : QObject(parent), connection_(connection) {}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setConnection(Connection* connection) {
+    if (isActive())
+        throw AgendixError(QStringLiteral("Cannot change the connection of an open dataset."));
+    connection_ = connection;
+}
+
+QString DataSet::commandName() const {
+    return objectName().isEmpty() ? source_ : objectName();
+}
+
+void DataSet::setStoredProcedure(const QString& procedure) {
+    sourceKind_ = SourceKind::StoredProcedure;
+    source_ = procedure;
+}
+
+void DataSet::setTableName(const QString& table) {
+    sourceKind_ = SourceKind::Table;
+    source_ = table;
+}
+
+void DataSet::setCommandText(const QString& sql) {
+    sourceKind_ = SourceKind::Query;
+    source_ = sql;
+}
+
+Parameter& DataSet::addParameter(const QString& name, QMetaType type, int size, bool nullable,
+                                 Parameter::Direction direction) {
+    Parameter p;
+    p.name = name;
+    p.type = type;
+    p.size = size;
+    p.nullable = nullable;
+    p.direction = direction;
+    p.value = QVariant(type);
+    parameters_.append(p);
+    return parameters_.last();
+}
+
+Parameter* DataSet::findParameter(const QString& name) {
+    const QString wanted = bare(name);
+    for (Parameter& p : parameters_) {
+        if (p.bareName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+Parameter& DataSet::parameter(const QString& name) {
+    Parameter* p = findParameter(name);
+    if (p == nullptr)
+        throw AgendixError(QStringLiteral("Parameter '%1' not found.").arg(name));
+    return *p;
+}
+
+void DataSet::setParameterValue(const QString& name, const QVariant& value) {
+    Parameter& p = parameter(name);
+    p.value = value.isNull() ? QVariant(p.type) : value;
+}
+
+QString DataSet::updateTable() const {
+    if (!updateTable_.isEmpty())
+        return updateTable_;
+    return sourceKind_ == SourceKind::Table ? source_ : QString();
+}
+
+QString DataSet::deleteTable() const {
+    return deleteTable_.isEmpty() ? updateTable() : deleteTable_;
+}
+
+// --- lifecycle ---
+
+QString DataSet::selectText() const {
+    switch (sourceKind_) {
+        case SourceKind::StoredProcedure:
+            return connection_->dialect().procedureCall(source_, parameters_,
+                                                        connection_->registeredProcedures());
+        case SourceKind::Table:
+            return QStringLiteral("SELECT * FROM ") + connection_->dialect().quoteName(source_);
+        case SourceKind::Query:
+            return source_;
+        case SourceKind::None:
+            break;
+    }
+    throw AgendixError(QStringLiteral("The dataset '%1' has no source.").arg(objectName()));
+}
+
+QVariantMap DataSet::bindingsForParameters() const {
+    QVariantMap bindings;
+    for (const Parameter& p : parameters_) {
+        if (p.direction != Parameter::Direction::Input)
+            continue;
+        bindings.insert(p.placeholder(), p.value.isNull() ? QVariant(p.type) : p.value);
+    }
+    return bindings;
+}
+
+void DataSet::open() {
+    if (isActive())
+        return;
+    if (connection_ == nullptr || !connection_->isConnected())
+        throw DatabaseError(
+            QStringLiteral("The dataset '%1' has no open connection.").arg(commandName()));
+    beforeOpen(*this);
+    QSqlQuery query = connection_->execute(selectText(), bindingsForParameters(), commandName());
+    loadRows(query);
+    resolveSort();
+    state_ = DataSetState::Browse;
+    ++generation_;
+    rebuildView(0);
+    notifyReset();
+    Q_EMIT stateChanged();
+    afterOpen(*this);
+}
+
+void DataSet::loadRows(QSqlQuery& query) {
+    const Dialect& dialect = connection_->dialect();
+    const QSqlRecord record = query.record();
+    columnCount_ = record.count();
+    columnTypes_.assign(static_cast<size_t>(columnCount_), QMetaType());
+    std::vector<char> convert(static_cast<size_t>(columnCount_), 0);
+    for (int i = 0; i < columnCount_; ++i) {
+        columnTypes_[static_cast<size_t>(i)] = dialect.columnType(query, i);
+        convert[static_cast<size_t>(i)] =
+            columnTypes_[static_cast<size_t>(i)] != record.field(i).metaType();
+    }
+
+    // Data fields follow the columns; a field that exists under the same name is kept, so that
+    // code holding it stays valid across a reopen. Lookup fields stay as they are.
+    std::vector<std::unique_ptr<Field>> fields;
+    for (int i = 0; i < columnCount_; ++i) {
+        const QString name = record.fieldName(i);
+        auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) {
+            return f && f->kind() == Field::Kind::Data &&
+                   f->name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        std::unique_ptr<Field> field;
+        if (it != fields_.end()) {
+            field = std::move(*it);
+            field->index_ = i;
+            field->type_ = columnTypes_[static_cast<size_t>(i)];
+        } else {
+            field = std::make_unique<Field>(*this, name, Field::Kind::Data,
+                                            columnTypes_[static_cast<size_t>(i)], i);
+        }
+        if (record.field(i).isAutoValue())
+            field->setAutoIncrement(true);
+        if (!identityField_.isEmpty() && name.compare(identityField_, Qt::CaseInsensitive) == 0)
+            field->setAutoIncrement(true);
+        fields.push_back(std::move(field));
+    }
+    for (auto& f : fields_) {
+        if (f && f->kind() == Field::Kind::Lookup)
+            fields.push_back(std::move(f));
+    }
+    fields_ = std::move(fields);
+    rebuildFieldMap();
+
+    rows_.clear();
+    const bool anyConversion = std::find(convert.begin(), convert.end(), 1) != convert.end();
+    while (query.next()) {
+        auto row = std::make_unique<Row>();
+        row->id = nextRowId_++;
+        row->values.resize(static_cast<size_t>(columnCount_));
+        for (int i = 0; i < columnCount_; ++i) {
+            if (anyConversion && convert[static_cast<size_t>(i)])
+                row->values[static_cast<size_t>(i)] =
+                    dialect.fromDatabase(query.value(i), columnTypes_[static_cast<size_t>(i)]);
+            else
+                row->values[static_cast<size_t>(i)] = query.value(i);
+        }
+        rows_.push_back(std::move(row));
+    }
+}
+
+void DataSet::rebuildFieldMap() {
+    fieldMap_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        fieldMap_.insert(fields_[i]->name().toLower(), static_cast<int>(i));
+}
+
+void DataSet::close() {
+    if (!isActive())
+        return;
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        cancel();
+    beforeClose(*this);
+    rows_.clear();
+    view_.clear();
+    current_ = -1;
+    eof_ = bof_ = true;
+    state_ = DataSetState::Inactive;
+    ++generation_;
+    notifyReset();
+    Q_EMIT stateChanged();
+    afterClose(*this);
+}
+
+// --- fields ---
+
+QList<Field*> DataSet::fields() const {
+    QList<Field*> list;
+    list.reserve(static_cast<qsizetype>(fields_.size()));
+    for (const auto& f : fields_)
+        list << f.get();
+    return list;
+}
+
+Field* DataSet::findField(const QString& name) const {
+    const auto it = fieldMap_.constFind(name.toLower());
+    return it == fieldMap_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
+}
+
+Field& DataSet::fieldByName(const QString& name) const {
+    Field* f = findField(name);
+    if (f == nullptr)
+        throw AgendixError(QStringLiteral("%1: Field '%2' not found.").arg(commandName(), name));
+    return *f;
+}
+
+int DataSet::fieldIndex(const QString& name) const {
+    const Field* f = findField(name);
+    return f != nullptr ? f->index() : -1;
+}
+
+Field* DataSet::addLookupField(const QString& name, const QString& keyField, DataSet* lookupDataSet,
+                               const QString& lookupKeyField, const QString& lookupResultField) {
+    if (findField(name) != nullptr)
+        throw AgendixError(QStringLiteral("Duplicate field name '%1'.").arg(name));
+    auto field = std::make_unique<Field>(*this, name, Field::Kind::Lookup, QMetaType(), -1);
+    field->setLookup(keyField, lookupDataSet, lookupKeyField, lookupResultField);
+    Field* raw = field.get();
+    fields_.push_back(std::move(field));
+    rebuildFieldMap();
+    notifyReset();
+    return raw;
+}
+
+void DataSet::removeField(Field* field) {
+    if (field == nullptr || field->kind() != Field::Kind::Lookup)
+        throw AgendixError(QStringLiteral("Only lookup fields can be removed."));
+    lookupBuffer_.remove(field);
+    std::erase_if(fields_, [field](const auto& f) { return f.get() == field; });
+    rebuildFieldMap();
+    notifyReset();
+}
+
+// --- values ---
+
+DataSet::Row* DataSet::currentRow() const {
+    if (current_ < 0 || current_ >= static_cast<int>(view_.size()))
+        return nullptr;
+    return view_[static_cast<size_t>(current_)];
+}
+
+QVariant DataSet::rowFieldValue(const Row& row, const Field& field, bool current) const {
+    const bool editing =
+        current && (state_ == DataSetState::Edit || state_ == DataSetState::Insert);
+    if (field.kind() == Field::Kind::Lookup) {
+        if (editing) {
+            const auto it = lookupBuffer_.constFind(const_cast<Field*>(&field));
+            if (it != lookupBuffer_.constEnd())
+                return *it;
+        }
+        const Field* key = findField(field.keyField());
+        if (key == nullptr)
+            return {};
+        const auto& values = editing ? buffer_ : row.values;
+        return field.lookupValue(values[static_cast<size_t>(key->index())]);
+    }
+    const auto& values = editing ? buffer_ : row.values;
+    return values[static_cast<size_t>(field.index())];
+}
+
+QVariant DataSet::fieldValue(const Field& field) const {
+    if (state_ == DataSetState::Insert) {
+        if (field.kind() == Field::Kind::Lookup) {
+            const auto it = lookupBuffer_.constFind(const_cast<Field*>(&field));
+            if (it != lookupBuffer_.constEnd())
+                return *it;
+            const Field* key = findField(field.keyField());
+            return key != nullptr ? field.lookupValue(buffer_[static_cast<size_t>(key->index())])
+                                  : QVariant();
+        }
+        return buffer_[static_cast<size_t>(field.index())];
+    }
+    const Row* row = currentRow();
+    if (row == nullptr)
+        return {};
+    return rowFieldValue(*row, field, true);
+}
+
+QVariant DataSet::fieldOldValue(const Field& field) const {
+    const Row* row = currentRow();
+    if (row == nullptr || state_ == DataSetState::Insert || field.kind() == Field::Kind::Lookup)
+        return {};
+    const auto& values = row->original ? *row->original : row->values;
+    return values[static_cast<size_t>(field.index())];
+}
+
+void DataSet::setFieldValue(Field& field, const QVariant& value) {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        throw AgendixError(
+            QStringLiteral("%1: Dataset not in edit or insert mode.").arg(commandName()));
+    if (field.kind() == Field::Kind::Lookup) {
+        lookupBuffer_.insert(&field, value);
+    } else {
+        if (field.isReadOnly())
+            throw AgendixError(QStringLiteral("Field '%1' cannot be modified.").arg(field.name()));
+        buffer_[static_cast<size_t>(field.index())] = value;
+    }
+    modified_ = true;
+    field.onChange(field);
+    notifyRow(current_);
+}
+
+QVariant DataSet::valueAt(int row, int fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= static_cast<int>(fields_.size()))
+        return {};
+    return valueAt(row, *fields_[static_cast<size_t>(fieldIndex)]);
+}
+
+QVariant DataSet::valueAt(int row, const Field& field) const {
+    if (row < 0 || row >= static_cast<int>(view_.size()))
+        return {};
+    return rowFieldValue(*view_[static_cast<size_t>(row)], field, row == current_);
+}
+
+bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (isNumeric(a.typeId()) && isNumeric(b.typeId()))
+        return compareValues(a, b) == 0;
+    if (a.typeId() == b.typeId())
+        return a == b;
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
+        const Dialect* d = connection_ != nullptr && connection_->isConnected()
+                               ? &connection_->dialect()
+                               : nullptr;
+        const QVariant x = d ? d->fromDatabase(a, QMetaType(QMetaType::QDateTime)) : a;
+        const QVariant y = d ? d->fromDatabase(b, QMetaType(QMetaType::QDateTime)) : b;
+        return x.toDateTime() == y.toDateTime();
+    }
+    return a.toString() == b.toString();
+}
+
+// --- view, navigation ---
+
+void DataSet::rebuildView(quint64 keepRowId) {
+    view_.clear();
+    view_.reserve(rows_.size());
+    const Field* detail = nullptr;
+    QVariant masterValue;
+    if (master_ != nullptr) {
+        detail = findField(detailField_);
+        const Field* m = master_->findField(masterField_);
+        masterValue = (m != nullptr && master_->isActive()) ? m->value() : QVariant();
+    }
+    for (const auto& row : rows_) {
+        if (filterGroup_ == FilterGroup::PendingRecords) {
+            if (row->status == UpdateStatus::Unmodified)
+                continue;
+        } else if (row->status == UpdateStatus::Deleted) {
+            continue;
+        }
+        if (filtered_ && filterPredicate_ && !filterPredicate_(Record(*this, row->values)))
+            continue;
+        if (master_ != nullptr) {
+            if (detail == nullptr || masterValue.isNull())
+                continue;
+            const QVariant& v = row->values[static_cast<size_t>(detail->index())];
+            if (v.isNull() || !textEquals(v, masterValue, Qt::CaseInsensitive))
+                continue;
+        }
+        view_.push_back(row.get());
+    }
+    if (sortField_ >= 0 && sortField_ < columnCount_) {
+        const size_t f = static_cast<size_t>(sortField_);
+        if (sortDescending_)
+            std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
+                return compareValues(a->values[f], b->values[f]) > 0;
+            });
+        else
+            std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
+                return compareValues(a->values[f], b->values[f]) < 0;
+            });
+    }
+    current_ = view_.empty() ? -1 : 0;
+    if (keepRowId != 0) {
+        for (size_t i = 0; i < view_.size(); ++i) {
+            if (view_[i]->id == keepRowId) {
+                current_ = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    bof_ = eof_ = view_.empty();
+}
+
+void DataSet::checkBrowse(const char* operation) const {
+    if (!isActive())
+        throw AgendixError(QStringLiteral("%1: Cannot perform %2 on a closed dataset.")
+                               .arg(commandName(), QLatin1String(operation)));
+}
+
+void DataSet::setCurrent(int index, bool raiseScroll) {
+    if (index == current_)
+        return;
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (modified_)
+            post();
+        else
+            cancel();
+    }
+    if (raiseScroll)
+        beforeScroll(*this);
+    current_ = index;
+    if (disableCount_ > 0)
+        resetPending_ = true;
+    else
+        Q_EMIT currentChanged(current_);
+    if (raiseScroll)
+        afterScroll(*this);
+}
+
+void DataSet::first() {
+    checkBrowse("First");
+    if (!view_.empty())
+        setCurrent(0);
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void DataSet::last() {
+    checkBrowse("Last");
+    if (!view_.empty())
+        setCurrent(static_cast<int>(view_.size()) - 1);
+    eof_ = true;
+    bof_ = view_.empty();
+}
+
+void DataSet::next() {
+    checkBrowse("Next");
+    if (current_ + 1 < static_cast<int>(view_.size())) {
+        setCurrent(current_ + 1);
+        bof_ = eof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void DataSet::prior() {
+    checkBrowse("Prior");
+    if (current_ > 0) {
+        setCurrent(current_ - 1);
+        bof_ = eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void DataSet::setRecNo(int recNo) {
+    checkBrowse("RecNo");
+    if (recNo < 1 || recNo > static_cast<int>(view_.size()))
+        throw AgendixError(QStringLiteral("Record number %1 out of range.").arg(recNo));
+    setCurrent(recNo - 1);
+    bof_ = eof_ = false;
+}
+
+bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOptions options) {
+    checkBrowse("Locate");
+    const Field& field = fieldByName(fieldName);
+    const Qt::CaseSensitivity cs =
+        options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool text = value.typeId() == QMetaType::QString;
+    for (size_t i = 0; i < view_.size(); ++i) {
+        const QVariant v = rowFieldValue(*view_[i], field, static_cast<int>(i) == current_);
+        bool match;
+        if (v.isNull() || value.isNull())
+            match = v.isNull() && value.isNull();
+        else if (text && options.partialKey)
+            match = v.toString().startsWith(value.toString(), cs);
+        else if (text && (options.caseInsensitive || v.typeId() == QMetaType::QString))
+            match = textEquals(v, value, cs);
+        else
+            match = sameValue(v, value);
+        if (match) {
+            setCurrent(static_cast<int>(i));
+            bof_ = eof_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant DataSet::lookup(const QString& keyField, const QVariant& key,
+                         const QString& resultField) const {
+    if (!isActive())
+        return {};
+    const Field& k = fieldByName(keyField);
+    const Field& r = fieldByName(resultField);
+    for (size_t i = 0; i < view_.size(); ++i) {
+        const QVariant v = rowFieldValue(*view_[i], k, false);
+        if (!v.isNull() && sameValue(v, key))
+            return rowFieldValue(*view_[i], r, false);
+    }
+    return {};
+}
+
+Bookmark DataSet::bookmark() const {
+    const Row* row = currentRow();
+    return Bookmark{row != nullptr ? row->id : 0};
+}
+
+bool DataSet::bookmarkValid(const Bookmark& bookmark) const {
+    if (bookmark.isNull())
+        return false;
+    return std::any_of(view_.begin(), view_.end(),
+                       [&](const Row* r) { return r->id == bookmark.rowId; });
+}
+
+void DataSet::gotoBookmark(const Bookmark& bookmark) {
+    checkBrowse("GotoBookmark");
+    for (size_t i = 0; i < view_.size(); ++i) {
+        if (view_[i]->id == bookmark.rowId) {
+            setCurrent(static_cast<int>(i));
+            bof_ = eof_ = false;
+            return;
+        }
+    }
+    throw AgendixError(QStringLiteral("%1: Record not found.").arg(commandName()));
+}
+
+// --- sort and filter ---
+
+void DataSet::setSort(const QString& sort) {
+    sort_ = sort.trimmed();
+    if (isActive()) {
+        resolveSort();
+        rebuildView(bookmark().rowId);
+        notifyReset();
+    }
+}
+
+void DataSet::resolveSort() {
+    sortField_ = -1;
+    sortDescending_ = false;
+    QString name = sort_;
+    if (name.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) {
+        sortDescending_ = true;
+        name.chop(5);
+    } else if (name.endsWith(QStringLiteral(" ASC"), Qt::CaseInsensitive)) {
+        name.chop(4);
+    }
+    name = name.trimmed();
+    if (name.size() >= 2 && ((name.front() == u'[' && name.back() == u']') ||
+                             (name.front() == u'"' && name.back() == u'"')))
+        name = name.mid(1, name.size() - 2);
+    if (name.isEmpty())
+        return;
+    const Field* f = findField(name);
+    if (f == nullptr || f->kind() != Field::Kind::Data)
+        throw AgendixError(QStringLiteral("%1: Cannot sort by '%2'.").arg(commandName(), name));
+    sortField_ = f->index();
+}
+
+void DataSet::setFilter(const QString& text, Predicate predicate) {
+    filterText_ = text;
+    filterPredicate_ = std::move(predicate);
+    if (isActive() && filtered_) {
+        rebuildView(bookmark().rowId);
+        notifyReset();
+    }
+}
+
+void DataSet::setFiltered(bool filtered) {
+    if (filtered_ == filtered)
+        return;
+    filtered_ = filtered;
+    if (isActive()) {
+        rebuildView(bookmark().rowId);
+        notifyReset();
+    }
+}
+
+void DataSet::setFilterGroup(FilterGroup group) {
+    filterGroup_ = group;
+    if (isActive()) {
+        rebuildView(bookmark().rowId);
+        notifyReset();
+    }
+}
+
+// --- editing ---
+
+void DataSet::edit() {
+    checkBrowse("Edit");
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (view_.empty()) {
+        append();
+        return;
+    }
+    beforeEdit(*this);
+    buffer_ = currentRow()->values;
+    lookupBuffer_.clear();
+    modified_ = false;
+    setState(DataSetState::Edit);
+}
+
+void DataSet::insert() {
+    checkBrowse("Insert");
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (modified_)
+            post();
+        else
+            cancel();
+    }
+    beforeInsert(*this);
+    buffer_.assign(static_cast<size_t>(columnCount_), QVariant());
+    for (int i = 0; i < columnCount_; ++i)
+        buffer_[static_cast<size_t>(i)] = QVariant(columnTypes_[static_cast<size_t>(i)]);
+    lookupBuffer_.clear();
+    insertPosition_ = current_ < 0 ? 0 : current_;
+    if (master_ != nullptr) {
+        const Field* detail = findField(detailField_);
+        const Field* m = master_->findField(masterField_);
+        if (detail != nullptr && m != nullptr)
+            buffer_[static_cast<size_t>(detail->index())] = m->value();
+    }
+    modified_ = false;
+    setState(DataSetState::Insert);
+    onNewRecord(*this);
+}
+
+void DataSet::append() {
+    insert();
+    insertPosition_ = static_cast<int>(view_.size());
+}
+
+bool DataSet::isModified() const {
+    return (state_ == DataSetState::Edit || state_ == DataSetState::Insert) && modified_;
+}
+
+void DataSet::setState(DataSetState state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    Q_EMIT stateChanged();
+}
+
+void DataSet::cancel() {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    buffer_.clear();
+    lookupBuffer_.clear();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    notifyRow(current_);
+    afterCancel(*this);
+}
+
+bool DataSet::post() {
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return true;
+    beforePost(*this);
+    const bool inserting = state_ == DataSetState::Insert;
+    std::unique_ptr<Row> newRow;
+    if (inserting) {
+        newRow = std::make_unique<Row>();
+        newRow->id = nextRowId_++;
+    }
+    for (;;) {
+        try {
+            if (updateMode_ == UpdateMode::Immediate) {
+                if (inserting)
+                    writeInsert(*newRow, buffer_);
+                else
+                    writeUpdate(*currentRow(), currentRow()->values, buffer_);
+            }
+            break;
+        } catch (const DatabaseError& error) {
+            PostErrorAction action = PostErrorAction::Fail;
+            onPostError(*this, error, action);
+            if (action == PostErrorAction::Retry)
+                continue;
+            if (action == PostErrorAction::Abort) {
+                cancel();
+                return false;
+            }
+            throw;
+        }
+    }
+
+    if (inserting) {
+        if (newRow->values.empty())
+            newRow->values = buffer_;
+        if (updateMode_ == UpdateMode::Batch)
+            newRow->status = UpdateStatus::Inserted;
+        Row* raw = newRow.get();
+        rows_.push_back(std::move(newRow));
+        const int position = qBound(0, insertPosition_, static_cast<int>(view_.size()));
+        view_.insert(view_.begin() + position, raw);
+        current_ = position;
+        bof_ = eof_ = false;
+    } else {
+        Row* row = currentRow();
+        if (updateMode_ == UpdateMode::Batch) {
+            if (!row->original && row->status == UpdateStatus::Unmodified)
+                row->original = std::make_unique<std::vector<QVariant>>(row->values);
+            if (row->status == UpdateStatus::Unmodified)
+                row->status = UpdateStatus::Modified;
+        }
+        row->values = buffer_;
+    }
+    buffer_.clear();
+    lookupBuffer_.clear();
+    modified_ = false;
+    ++generation_;
+    setState(DataSetState::Browse);
+    if (inserting)
+        notifyReset();
+    else
+        notifyRow(current_);
+    afterPost(*this);
+    return true;
+}
+
+void DataSet::removeRow(Row* row) {
+    const auto inView = std::find(view_.begin(), view_.end(), row);
+    if (inView != view_.end())
+        view_.erase(inView);
+    std::erase_if(rows_, [row](const auto& r) { return r.get() == row; });
+    if (current_ >= static_cast<int>(view_.size()))
+        current_ = static_cast<int>(view_.size()) - 1;
+    bof_ = eof_ = view_.empty();
+}
+
+void DataSet::deleteRecord() {
+    checkBrowse("Delete");
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DataSetState::Edit)
+        cancel();
+    Row* row = currentRow();
+    if (row == nullptr)
+        throw AgendixError(QStringLiteral("%1: Cannot perform this operation on an empty dataset.")
+                               .arg(commandName()));
+    beforeDelete(*this);
+    if (updateMode_ == UpdateMode::Immediate) {
+        writeDelete(*row, row->values);
+        removeRow(row);
+    } else if (row->status == UpdateStatus::Inserted) {
+        removeRow(row);
+    } else {
+        if (!row->original)
+            row->original = std::make_unique<std::vector<QVariant>>(row->values);
+        row->status = UpdateStatus::Deleted;
+        if (filterGroup_ != FilterGroup::PendingRecords) {
+            const auto it = std::find(view_.begin(), view_.end(), row);
+            if (it != view_.end())
+                view_.erase(it);
+            if (current_ >= static_cast<int>(view_.size()))
+                current_ = static_cast<int>(view_.size()) - 1;
+            bof_ = eof_ = view_.empty();
+        }
+    }
+    ++generation_;
+    notifyReset();
+    afterDelete(*this);
+}
+
+// --- writing ---
+
+std::vector<int> DataSet::keyIndexes() const {
+    if (keyFields_.isEmpty())
+        throw AgendixError(QStringLiteral("%1: No key fields for updates.").arg(commandName()));
+    std::vector<int> indexes;
+    for (const QString& k : keyFields_)
+        indexes.push_back(fieldByName(k).index());
+    return indexes;
+}
+
+QString DataSet::keyCondition(const std::vector<QVariant>& values, QVariantMap& bindings) const {
+    const Dialect& d = connection_->dialect();
+    QStringList parts;
+    int n = 0;
+    for (int index : keyIndexes()) {
+        const Field& f = *fields_[static_cast<size_t>(index)];
+        parts << d.equalsReadValue(d.quoteIdentifier(f.name()), values[static_cast<size_t>(index)],
+                                   QStringLiteral(":k%1").arg(n++), bindings);
+    }
+    if (!liveRowCondition_.isEmpty())
+        parts << QLatin1Char('(') + liveRowCondition_ + QLatin1Char(')');
+    return parts.join(QStringLiteral(" AND "));
+}
+
+DatabaseError DataSet::concurrencyError(const QString& operation) const {
+    return DatabaseError(QStringLiteral("Row cannot be located for %1. Some values may have been "
+                                        "changed since it was last read.")
+                             .arg(operation),
+                         DatabaseError::kConcurrencyViolation, QStringLiteral("0x80040E38"));
+}
+
+void DataSet::writeInsert(Row& row, const std::vector<QVariant>& values) {
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw AgendixError(QStringLiteral("%1: No table to insert into.").arg(commandName()));
+    const Dialect& d = connection_->dialect();
+    QStringList columns;
+    QStringList placeholders;
+    QVariantMap bindings;
+    const Field* identity = nullptr;
+    for (const auto& f : fields_) {
+        if (f->kind() != Field::Kind::Data)
+            continue;
+        if (f->isAutoIncrement()) {
+            identity = f.get();
+            continue;
+        }
+        const QVariant& v = values[static_cast<size_t>(f->index())];
+        if (v.isNull())
+            continue;  // columns left out get the table's default
+        const QString placeholder = QStringLiteral(":v%1").arg(f->index());
+        columns << f->name();
+        placeholders << placeholder;
+        bindings.insert(placeholder, v);
+    }
+    row.values = values;
+    if (identity != nullptr) {
+        const QString sql =
+            d.insertReturningIdentity(table, columns, placeholders, identity->name());
+        if (d.identityFromResultSet()) {
+            QSqlQuery q = connection_->execute(sql, bindings, commandName());
+            if (q.next())
+                row.values[static_cast<size_t>(identity->index())] = q.value(0);
+        } else {
+            QSqlQuery q = connection_->execute(sql, bindings, commandName());
+            row.values[static_cast<size_t>(identity->index())] = q.lastInsertId();
+        }
+    } else {
+        connection_->execute(d.insertStatement(table, columns, placeholders), bindings,
+                             commandName());
+    }
+}
+
+void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
+                          const std::vector<QVariant>& values) {
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw AgendixError(QStringLiteral("%1: No table to update.").arg(commandName()));
+    const Dialect& d = connection_->dialect();
+    QStringList assignments;
+    QStringList conditions;
+    QVariantMap bindings;
+    for (const auto& f : fields_) {
+        if (f->kind() != Field::Kind::Data || f->isAutoIncrement())
+            continue;
+        const size_t i = static_cast<size_t>(f->index());
+        if (sameValue(original[i], values[i]))
+            continue;
+        const QString column = d.quoteIdentifier(f->name());
+        const QString placeholder = QStringLiteral(":n%1").arg(i);
+        assignments << column + QStringLiteral(" = ") + placeholder;
+        bindings.insert(placeholder, values[i].isNull() ? QVariant(f->type()) : values[i]);
+        conditions << d.equalsReadValue(column, original[i], QStringLiteral(":o%1").arg(i),
+                                        bindings);
+    }
+    if (assignments.isEmpty())
+        return;
+    QString where = keyCondition(original, bindings);
+    for (const QString& c : conditions)
+        where += QStringLiteral(" AND ") + c;
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(d.quoteName(table), assignments.join(QStringLiteral(", ")), where);
+    if (connection_->executeChanging(sql, bindings, commandName()) == 0) {
+        const DatabaseError error = concurrencyError(QStringLiteral("updating"));
+        connection_->reportError(error);
+        throw error;
+    }
+}
+
+void DataSet::writeDelete(Row& /*row*/, const std::vector<QVariant>& original) {
+    const QString table = deleteTable();
+    if (table.isEmpty())
+        throw AgendixError(QStringLiteral("%1: No table to delete from.").arg(commandName()));
+    QVariantMap bindings;
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2")
+            .arg(connection_->dialect().quoteName(table), keyCondition(original, bindings));
+    if (connection_->executeChanging(sql, bindings, commandName()) == 0) {
+        const DatabaseError error = concurrencyError(QStringLiteral("deleting"));
+        connection_->reportError(error);
+        throw error;
+    }
+}
+
+// --- batch mode ---
+
+UpdateStatus DataSet::updateStatus() const {
+    const Row* row = currentRow();
+    return row != nullptr ? row->status : UpdateStatus::Unmodified;
+}
+
+bool DataSet::hasPendingUpdates() const {
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [](const auto& r) { return r->status != UpdateStatus::Unmodified; });
+}
+
+void DataSet::applyRow(Row& row) {
+    switch (row.status) {
+        case UpdateStatus::Unmodified:
+            return;
+        case UpdateStatus::Modified:
+            writeUpdate(row, row.original ? *row.original : row.values, row.values);
+            break;
+        case UpdateStatus::Inserted: {
+            const std::vector<QVariant> values = row.values;
+            writeInsert(row, values);
+            break;
+        }
+        case UpdateStatus::Deleted:
+            writeDelete(row, row.original ? *row.original : row.values);
+            removeRow(&row);
+            ++generation_;
+            return;
+    }
+    row.status = UpdateStatus::Unmodified;
+    row.original.reset();
+    ++generation_;
+}
+
+void DataSet::applyCurrent() {
+    checkBrowse("UpdateBatch");
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        post();
+    Row* row = currentRow();
+    if (row == nullptr)
+        return;
+    const bool deleting = row->status == UpdateStatus::Deleted;
+    applyRow(*row);
+    if (deleting)
+        notifyReset();
+    else
+        notifyRow(current_);
+}
+
+int DataSet::applyUpdates() {
+    checkBrowse("UpdateBatch");
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        post();
+    std::vector<Row*> pending;
+    for (const auto& r : rows_) {
+        if (r->status != UpdateStatus::Unmodified)
+            pending.push_back(r.get());
+    }
+    int refused = 0;
+    const quint64 keep = bookmark().rowId;
+    for (Row* row : pending) {
+        try {
+            applyRow(*row);
+        } catch (const DatabaseError& error) {
+            if (!error.isConcurrencyViolation()) {
+                rebuildView(keep);
+                notifyReset();
+                throw;
+            }
+            ++refused;
+        }
+    }
+    rebuildView(keep);
+    notifyReset();
+    return refused;
+}
+
+void DataSet::cancelUpdates() {
+    if (!isActive())
+        return;
+    cancel();
+    const quint64 keep = bookmark().rowId;
+    std::erase_if(rows_, [](const auto& r) { return r->status == UpdateStatus::Inserted; });
+    for (auto& r : rows_) {
+        if (r->original)
+            r->values = std::move(*r->original);
+        r->original.reset();
+        r->status = UpdateStatus::Unmodified;
+    }
+    ++generation_;
+    rebuildView(keep);
+    notifyReset();
+}
+
+void DataSet::refreshCurrentRow() {
+    checkBrowse("Resync");
+    Row* row = currentRow();
+    if (row == nullptr || state_ == DataSetState::Insert)
+        return;
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw AgendixError(QStringLiteral("%1: No table to re-read from.").arg(commandName()));
+    const Dialect& d = connection_->dialect();
+    QVariantMap bindings;
+    const auto& keys = row->original ? *row->original : row->values;
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2")
+                            .arg(d.quoteName(table), keyCondition(keys, bindings));
+    QSqlQuery q = connection_->execute(sql, bindings, commandName());
+    if (!q.next()) {
+        const DatabaseError error(
+            QStringLiteral("Row cannot be located for refreshing. It may have been deleted."));
+        connection_->reportError(error);
+        throw error;
+    }
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i) {
+        const Field* f = findField(record.fieldName(i));
+        if (f == nullptr || f->kind() != Field::Kind::Data)
+            continue;
+        row->values[static_cast<size_t>(f->index())] = d.fromDatabase(q.value(i), f->type());
+    }
+    row->original.reset();
+    row->status = UpdateStatus::Unmodified;
+    if (state_ == DataSetState::Edit) {
+        buffer_ = row->values;
+        lookupBuffer_.clear();
+        modified_ = false;
+    }
+    ++generation_;
+    notifyRow(current_);
+}
+
+// --- controls ---
+
+void DataSet::disableControls() {
+    ++disableCount_;
+}
+
+void DataSet::enableControls() {
+    if (disableCount_ == 0)
+        return;
+    if (--disableCount_ == 0 && resetPending_) {
+        resetPending_ = false;
+        Q_EMIT dataReset();
+        Q_EMIT currentChanged(current_);
+    }
+}
+
+void DataSet::notifyReset() {
+    if (disableCount_ > 0) {
+        resetPending_ = true;
+        return;
+    }
+    Q_EMIT dataReset();
+    Q_EMIT currentChanged(current_);
+}
+
+void DataSet::notifyRow(int index) {
+    if (disableCount_ > 0) {
+        resetPending_ = true;
+        return;
+    }
+    if (index >= 0)
+        Q_EMIT rowChanged(index);
+}
+
+// --- master/detail ---
+
+void DataSet::setMasterSource(DataSet* master, const QString& masterField,
+                              const QString& detailField) {
+    QObject::disconnect(masterReset_);
+    QObject::disconnect(masterCurrent_);
+    master_ = master;
+    masterField_ = masterField;
+    detailField_ = detailField;
+    if (master_ != nullptr) {
+        masterReset_ = connect(master_, &DataSet::dataReset, this, &DataSet::applyMasterFilter);
+        masterCurrent_ =
+            connect(master_, &DataSet::currentChanged, this, [this] { applyMasterFilter(); });
+        connect(master_, &QObject::destroyed, this, [this] { master_ = nullptr; });
+    }
+    applyMasterFilter();
+}
+
+void DataSet::applyMasterFilter() {
+    if (!isActive())
+        return;
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        cancel();
+    rebuildView(0);
+    notifyReset();
+    afterScroll(*this);
+}
+
+}  // namespace db

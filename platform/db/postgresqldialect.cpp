@@ -1,0 +1,101 @@
+#include "postgresqldialect.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QTimeZone>
+#include <QUuid>
+
+namespace db {
+
+std::pair<QString, int> splitServer(const QString& server) {
+    const QString s = server.trimmed();
+    qsizetype at = s.lastIndexOf(u',');
+    if (at < 0 && s.count(u':') == 1)
+        at = s.indexOf(u':');
+    if (at > 0) {
+        bool ok = false;
+        const int port = s.mid(at + 1).trimmed().toInt(&ok);
+        if (ok && port > 0 && port < 65536)
+            return {s.left(at).trimmed(), port};
+    }
+    return {s, 0};
+}
+
+void PostgresqlDialect::configure(QSqlDatabase& database,
+                                  const ConnectionSettings& settings) const {
+    const auto [host, port] = splitServer(settings.server);
+    database.setHostName(host);
+    if (port > 0)
+        database.setPort(port);
+    database.setDatabaseName(settings.database);
+    database.setUserName(settings.user);
+    database.setPassword(settings.password);
+    database.setConnectOptions(
+        QStringLiteral("connect_timeout=%1").arg(qMax(1, settings.timeoutSeconds)));
+}
+
+QStringList PostgresqlDialect::sessionSetup() const {
+    // Stamps written by triggers use the workstation's wall clock, like the event times.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    QStringList setup;
+    if (!zone.isEmpty() && QTimeZone(zone).isValid()) {
+        QString name = QString::fromLatin1(zone);
+        name.replace(u'\'', QStringLiteral("''"));
+        setup << QStringLiteral("SET TIME ZONE '%1'").arg(name);
+    }
+    return setup;
+}
+
+QString PostgresqlDialect::quoteIdentifier(const QString& name) const {
+    QString escaped = name;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+QString PostgresqlDialect::tableExistsQuery() const {
+    return QStringLiteral(
+        "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+        "AND lower(table_name) = lower(:name)");
+}
+
+QString PostgresqlDialect::columnExistsQuery() const {
+    return QStringLiteral(
+        "SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+        "AND lower(table_name) = lower(:table) AND lower(column_name) = lower(:column)");
+}
+
+QString PostgresqlDialect::insertReturningIdentity(const QString& table, const QStringList& columns,
+                                                   const QStringList& placeholders,
+                                                   const QString& identityColumn) const {
+    return insertStatement(table, columns, placeholders) + QStringLiteral(" RETURNING ") +
+           quoteIdentifier(identityColumn);
+}
+
+QString PostgresqlDialect::equalsReadValue(const QString& quotedColumn, const QVariant& value,
+                                           const QString& placeholder,
+                                           QVariantMap& bindings) const {
+    if (!value.isNull() && value.typeId() == QMetaType::QDateTime) {
+        // timestamp keeps microseconds, QDateTime milliseconds.
+        const QDateTime v = value.toDateTime();
+        bindings.insert(placeholder + QStringLiteral("_lo"), toDatabase(v.addMSecs(-1)));
+        bindings.insert(placeholder + QStringLiteral("_hi"), toDatabase(v.addMSecs(1)));
+        return QStringLiteral("(%1 > %2_lo AND %1 < %2_hi)").arg(quotedColumn, placeholder);
+    }
+    return Dialect::equalsReadValue(quotedColumn, value, placeholder, bindings);
+}
+
+QVariant PostgresqlDialect::toDatabase(const QVariant& value) const {
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+        case QMetaType::QDateTime:
+            // Sent as wall-clock text so no time zone conversion applies.
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        case QMetaType::QUuid:
+            return value.toUuid().toString(QUuid::WithoutBraces);
+        default:
+            return value;
+    }
+}
+
+}  // namespace db

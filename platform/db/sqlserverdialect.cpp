@@ -1,0 +1,100 @@
+#include "sqlserverdialect.h"
+
+#include "postgresqldialect.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QUuid>
+
+namespace db {
+
+QString SqlServerDialect::braced(const QString& value) {
+    QString escaped = value;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+QString SqlServerDialect::connectionString(const ConnectionSettings& settings) {
+    auto [host, port] = splitServer(settings.server);
+    if (port == 0 && !host.contains(u'\\'))
+        port = 1433;
+    QString s = QStringLiteral("DRIVER={FreeTDS};SERVER=") + braced(host);
+    if (port > 0)
+        s += QStringLiteral(";PORT=%1").arg(port);
+    s += QStringLiteral(";DATABASE=") + braced(settings.database);
+    s += QStringLiteral(";UID=") + braced(settings.user);
+    s += QStringLiteral(";PWD=") + braced(settings.password);
+    s += QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
+    return s;
+}
+
+void SqlServerDialect::configure(QSqlDatabase& database, const ConnectionSettings& settings) const {
+    database.setDatabaseName(connectionString(settings));
+    // Without a login time-out a peer that never answers blocks for minutes.
+    const int timeout = qMax(1, settings.timeoutSeconds);
+    database.setConnectOptions(
+        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(timeout));
+}
+
+QStringList SqlServerDialect::sessionSetup() const {
+    return {QStringLiteral("SET ANSI_NULLS ON"), QStringLiteral("SET QUOTED_IDENTIFIER ON")};
+}
+
+QString SqlServerDialect::quoteIdentifier(const QString& name) const {
+    QString escaped = name;
+    escaped.replace(u']', QStringLiteral("]]"));
+    return u'[' + escaped + u']';
+}
+
+QString SqlServerDialect::procedureCall(const QString& procedure, const QList<Parameter>& params,
+                                        const QHash<QString, QString>& registered) const {
+    const QString name = procedure.section(u';', 0, 0);
+    for (auto it = registered.begin(); it != registered.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    QStringList args;
+    for (const Parameter& p : params) {
+        if (p.direction == Parameter::Direction::Input)
+            args << QStringLiteral("@%1 = %2").arg(p.bareName(), p.placeholder());
+    }
+    return QStringLiteral("EXEC %1 %2").arg(quoteName(name), args.join(u", ")).trimmed();
+}
+
+QString SqlServerDialect::tableExistsQuery() const {
+    return QStringLiteral("SELECT count(*) FROM sys.tables WHERE name = :name");
+}
+
+QString SqlServerDialect::columnExistsQuery() const {
+    return QStringLiteral(
+        "SELECT count(*) FROM sys.columns WHERE object_id = OBJECT_ID(:table) AND name = :column");
+}
+
+QString SqlServerDialect::insertReturningIdentity(const QString& table, const QStringList& columns,
+                                                  const QStringList& placeholders,
+                                                  const QString& /*identityColumn*/) const {
+    // OUTPUT INSERTED is refused on tables with triggers; SCOPE_IDENTITY sees through the view.
+    return QStringLiteral("SET NOCOUNT ON; ") + insertStatement(table, columns, placeholders) +
+           QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int)");
+}
+
+QString SqlServerDialect::equalsReadValue(const QString& quotedColumn, const QVariant& value,
+                                          const QString& placeholder, QVariantMap& bindings) const {
+    if (!value.isNull() && value.typeId() == QMetaType::QDateTime) {
+        // datetime keeps 1/300 s and the driver returns it cut to milliseconds: accept anything
+        // within one tick of the value read.
+        const QDateTime v = value.toDateTime();
+        bindings.insert(placeholder + QStringLiteral("_lo"), v.addMSecs(-4));
+        bindings.insert(placeholder + QStringLiteral("_hi"), v.addMSecs(4));
+        return QStringLiteral("(%1 > %2_lo AND %1 < %2_hi)").arg(quotedColumn, placeholder);
+    }
+    return Dialect::equalsReadValue(quotedColumn, value, placeholder, bindings);
+}
+
+QVariant SqlServerDialect::toDatabase(const QVariant& value) const {
+    if (!value.isNull() && value.typeId() == QMetaType::QUuid)
+        return value.toUuid().toString(QUuid::WithBraces);
+    return value;
+}
+
+}  // namespace db

@@ -1,0 +1,173 @@
+// What each backend's dialect generates, checked without a server.
+#include "platform/db/dialect.h"
+#include "platform/db/postgresqldialect.h"
+#include "platform/db/sqlitedialect.h"
+#include "platform/db/sqlserverdialect.h"
+
+#include <QTest>
+
+using db::Provider;
+
+class TestDialect : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void connectionStringQuotesEveryValue_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expectedPwd");
+        QTest::newRow("plain") << QStringLiteral("secret") << QStringLiteral("PWD={secret};");
+        QTest::newRow("semicolon")
+            << QStringLiteral("a;DATABASE=other") << QStringLiteral("PWD={a;DATABASE=other};");
+        QTest::newRow("closing brace")
+            << QStringLiteral("x};UID=sa") << QStringLiteral("PWD={x}};UID=sa};");
+        QTest::newRow("empty") << QString() << QStringLiteral("PWD={};");
+    }
+    void connectionStringQuotesEveryValue() {
+        QFETCH(QString, password);
+        QFETCH(QString, expectedPwd);
+        db::ConnectionSettings s;
+        s.provider = Provider::SQLServer;
+        s.server = QStringLiteral("db.example.org,1444");
+        s.database = QStringLiteral("Plan;ning");
+        s.user = QStringLiteral("planner");
+        s.password = password;
+        const QString cs = db::SqlServerDialect::connectionString(s);
+        QVERIFY2(cs.contains(expectedPwd), qPrintable(cs));
+        QVERIFY(
+            cs.startsWith(QStringLiteral("DRIVER={FreeTDS};SERVER={db.example.org};PORT=1444;")));
+        QVERIFY(cs.contains(QStringLiteral("DATABASE={Plan;ning};UID={planner};")));
+        QVERIFY(cs.endsWith(QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8")));
+    }
+
+    void splitServer_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("host") << QStringLiteral("db") << QStringLiteral("db") << 0;
+        QTest::newRow("colon") << QStringLiteral("db:5433") << QStringLiteral("db") << 5433;
+        QTest::newRow("comma") << QStringLiteral(" db , 1433 ") << QStringLiteral("db") << 1433;
+        QTest::newRow("instance") << QStringLiteral("db\\SQLEXPRESS")
+                                  << QStringLiteral("db\\SQLEXPRESS") << 0;
+        QTest::newRow("bad port") << QStringLiteral("db:x") << QStringLiteral("db:x") << 0;
+    }
+    void splitServer() {
+        QFETCH(QString, server);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const auto [h, p] = db::splitServer(server);
+        QCOMPARE(h, host);
+        QCOMPARE(p, port);
+    }
+
+    void quoting_data() {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("sqlite") << Provider::SQLite << QStringLiteral("Or\"der")
+                                << QStringLiteral("\"Or\"\"der\"");
+        QTest::newRow("pg") << Provider::PostgreSQL << QStringLiteral("dbo.Order")
+                            << QStringLiteral("\"dbo\".\"Order\"");
+        QTest::newRow("mssql") << Provider::SQLServer << QStringLiteral("dbo.Or]der")
+                               << QStringLiteral("[dbo].[Or]]der]");
+    }
+    void quoting() {
+        QFETCH(Provider, provider);
+        QFETCH(QString, name);
+        QFETCH(QString, quoted);
+        QCOMPARE(db::Dialect::create(provider)->quoteName(name), quoted);
+    }
+
+    void dateTimeComparison_data() {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("bindings");
+        QTest::newRow("sqlite") << Provider::SQLite
+                                << QStringLiteral("julianday(\"Start\") = julianday(:o1)") << 1;
+        QTest::newRow("pg") << Provider::PostgreSQL
+                            << QStringLiteral("(\"Start\" > :o1_lo AND \"Start\" < :o1_hi)") << 2;
+        QTest::newRow("mssql") << Provider::SQLServer
+                               << QStringLiteral("([Start] > :o1_lo AND [Start] < :o1_hi)") << 2;
+    }
+    void dateTimeComparison() {
+        QFETCH(Provider, provider);
+        QFETCH(QString, condition);
+        QFETCH(int, bindings);
+        auto d = db::Dialect::create(provider);
+        QVariantMap b;
+        const QDateTime read(QDate(2025, 1, 1), QTime(10, 0, 0, 3));
+        QCOMPARE(d->equalsReadValue(d->quoteIdentifier(QStringLiteral("Start")), read,
+                                    QStringLiteral(":o1"), b),
+                 condition);
+        QCOMPARE(b.size(), bindings);
+        if (provider == Provider::SQLServer) {
+            // datetime stores 10:00:00.00333; the driver returned .003. The stored value, and
+            // nothing a tick away in either direction, lies inside the bounds.
+            const QDateTime lo = b.value(QStringLiteral(":o1_lo")).toDateTime();
+            const QDateTime hi = b.value(QStringLiteral(":o1_hi")).toDateTime();
+            QVERIFY(lo < read && read.addMSecs(1) < hi);
+            QVERIFY(!(read.addMSecs(-4) > lo));
+            QVERIFY(!(read.addMSecs(4) < hi));
+        }
+        b.clear();
+        QCOMPARE(d->equalsReadValue(QStringLiteral("c"), QVariant(QMetaType::fromType<QDateTime>()),
+                                    QStringLiteral(":o1"), b),
+                 QStringLiteral("c IS NULL"));
+        QVERIFY(b.isEmpty());
+    }
+
+    void procedureCall_data() {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pg") << Provider::PostgreSQL
+                            << QStringLiteral("SELECT * FROM \"SP_Get\"(:StartDate, :ResourceIDs)");
+        QTest::newRow("mssql")
+            << Provider::SQLServer
+            << QStringLiteral("EXEC [SP_Get] @StartDate = :StartDate, @ResourceIDs = :ResourceIDs");
+    }
+    void procedureCall() {
+        QFETCH(Provider, provider);
+        QFETCH(QString, text);
+        db::Parameter ret{
+            QStringLiteral("@RETURN_VALUE"),      QMetaType::fromType<int>(), {}, false, 0,
+            db::Parameter::Direction::ReturnValue};
+        db::Parameter start{
+            QStringLiteral("@StartDate"),   QMetaType::fromType<QDateTime>(), {}, true, 0,
+            db::Parameter::Direction::Input};
+        db::Parameter ids{
+            QStringLiteral("@ResourceIDs"), QMetaType::fromType<QString>(), {}, true, 0,
+            db::Parameter::Direction::Input};
+        QCOMPARE(db::Dialect::create(provider)->procedureCall(QStringLiteral("SP_Get;1"),
+                                                              {ret, start, ids}, {}),
+                 text);
+    }
+
+    void sqliteDateTimeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("date") << QStringLiteral("2024-02-29")
+                              << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+        QTest::newRow("minutes") << QStringLiteral("2024-02-29 23:59")
+                                 << QDateTime(QDate(2024, 2, 29), QTime(23, 59));
+        QTest::newRow("T") << QStringLiteral("2024-02-29T23:59:58")
+                           << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58));
+        QTest::newRow("ms") << QStringLiteral("2024-02-29 23:59:58.123")
+                            << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+        QTest::newRow("us cut") << QStringLiteral("2024-02-29 23:59:58.123456")
+                                << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+        QTest::newRow("one digit") << QStringLiteral("2024-02-29 23:59:58.5")
+                                   << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 500));
+        QTest::newRow("no such day") << QStringLiteral("2023-02-29") << QDateTime();
+        QTest::newRow("garbage") << QStringLiteral("2024-02-29 ab:cd") << QDateTime();
+        QTest::newRow("short") << QStringLiteral("2024-2-9") << QDateTime();
+    }
+    void sqliteDateTimeText() {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(db::SqliteDialect::parseDateTime(text), expected);
+        if (expected.isValid())
+            QCOMPARE(db::SqliteDialect::parseDateTime(db::SqliteDialect::formatDateTime(expected)),
+                     expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDialect)
+#include "tst_dialect.moc"
