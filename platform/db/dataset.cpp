@@ -103,7 +103,7 @@ QVariant Record::value(const QString& field) const {
         return key != nullptr ? f->lookupValue(values_[static_cast<size_t>(key->index())])
                               : QVariant();
     }
-    return values_[static_cast<size_t>(f->index())];
+    return dataSet_.converted(values_[static_cast<size_t>(f->index())], f->index());
 }
 
 DataSet::DataSet(Connection* connection, QObject* parent)
@@ -268,21 +268,39 @@ void DataSet::loadRows(QSqlQuery& query) {
     fields_ = std::move(fields);
     rebuildFieldMap();
 
+    // Values stay as the backend returned them; a column the backend reports loosely (SQLite
+    // date-times as text) is converted when a field reads it, because converting every value
+    // at open would cost more than reading it.
+    lazyColumns_.assign(convert.begin(), convert.end());
     rows_.clear();
-    const bool anyConversion = std::find(convert.begin(), convert.end(), 1) != convert.end();
     while (query.next()) {
         auto row = std::make_unique<Row>();
         row->id = nextRowId_++;
         row->values.resize(static_cast<size_t>(columnCount_));
-        for (int i = 0; i < columnCount_; ++i) {
-            if (anyConversion && convert[static_cast<size_t>(i)])
-                row->values[static_cast<size_t>(i)] =
-                    dialect.fromDatabase(query.value(i), columnTypes_[static_cast<size_t>(i)]);
-            else
-                row->values[static_cast<size_t>(i)] = query.value(i);
-        }
+        for (int i = 0; i < columnCount_; ++i)
+            row->values[static_cast<size_t>(i)] = query.value(i);
         rows_.push_back(std::move(row));
     }
+}
+
+QVariant DataSet::converted(const QVariant& raw, int column) const {
+    if (column < 0 || column >= static_cast<int>(lazyColumns_.size()) ||
+        !lazyColumns_[static_cast<size_t>(column)] || raw.isNull() || connection_ == nullptr ||
+        !connection_->isConnected())
+        return raw;
+    const QMetaType type = columnTypes_[static_cast<size_t>(column)];
+    if (raw.metaType() == type)
+        return raw;
+    return connection_->dialect().fromDatabase(raw, type);
+}
+
+QVariant DataSet::cachedValue(Row& row, int column) const {
+    QVariant& v = row.values[static_cast<size_t>(column)];
+    if (column < static_cast<int>(lazyColumns_.size()) &&
+        lazyColumns_[static_cast<size_t>(column)] && !v.isNull() &&
+        v.metaType() != columnTypes_[static_cast<size_t>(column)])
+        v = converted(v, column);
+    return v;
 }
 
 void DataSet::rebuildFieldMap() {
@@ -380,8 +398,9 @@ QVariant DataSet::rowFieldValue(const Row& row, const Field& field, bool current
         const auto& values = editing ? buffer_ : row.values;
         return field.lookupValue(values[static_cast<size_t>(key->index())]);
     }
-    const auto& values = editing ? buffer_ : row.values;
-    return values[static_cast<size_t>(field.index())];
+    if (editing)
+        return converted(buffer_[static_cast<size_t>(field.index())], field.index());
+    return cachedValue(const_cast<Row&>(row), field.index());
 }
 
 QVariant DataSet::fieldValue(const Field& field) const {
@@ -394,7 +413,7 @@ QVariant DataSet::fieldValue(const Field& field) const {
             return key != nullptr ? field.lookupValue(buffer_[static_cast<size_t>(key->index())])
                                   : QVariant();
         }
-        return buffer_[static_cast<size_t>(field.index())];
+        return converted(buffer_[static_cast<size_t>(field.index())], field.index());
     }
     const Row* row = currentRow();
     if (row == nullptr)
@@ -407,7 +426,7 @@ QVariant DataSet::fieldOldValue(const Field& field) const {
     if (row == nullptr || state_ == DataSetState::Insert || field.kind() == Field::Kind::Lookup)
         return {};
     const auto& values = row->original ? *row->original : row->values;
-    return values[static_cast<size_t>(field.index())];
+    return converted(values[static_cast<size_t>(field.index())], field.index());
 }
 
 void DataSet::setFieldValue(Field& field, const QVariant& value) {
@@ -486,17 +505,8 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
         view_.push_back(row.get());
     }
-    if (sortField_ >= 0 && sortField_ < columnCount_) {
-        const size_t f = static_cast<size_t>(sortField_);
-        if (sortDescending_)
-            std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
-                return compareValues(a->values[f], b->values[f]) > 0;
-            });
-        else
-            std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
-                return compareValues(a->values[f], b->values[f]) < 0;
-            });
-    }
+    if (sortField_ >= 0 && sortField_ < columnCount_)
+        sortView();
     current_ = view_.empty() ? -1 : 0;
     if (keepRowId != 0) {
         for (size_t i = 0; i < view_.size(); ++i) {
@@ -507,6 +517,78 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
     }
     bof_ = eof_ = view_.empty();
+}
+
+namespace {
+
+// Sorts rows by a key extracted once per row: NULL first, then by key, keeping the read order
+// among equal keys (reversed as a whole for a descending sort).
+template <typename Key, typename Row, typename Extract>
+void sortByKey(std::vector<Row*>& view, size_t column, bool descending, Extract extract) {
+    struct Item {
+        bool present;
+        Key key;
+        Row* row;
+    };
+    std::vector<Item> items;
+    items.reserve(view.size());
+    for (Row* r : view) {
+        const QVariant& v = r->values[column];
+        items.push_back(v.isNull() ? Item{false, Key{}, r} : Item{true, extract(v), r});
+    }
+    const auto less = [](const Item& a, const Item& b) {
+        if (a.present != b.present)
+            return !a.present;
+        return a.key < b.key;
+    };
+    if (descending)
+        std::stable_sort(items.begin(), items.end(),
+                         [&less](const Item& a, const Item& b) { return less(b, a); });
+    else
+        std::stable_sort(items.begin(), items.end(), less);
+    for (size_t i = 0; i < items.size(); ++i)
+        view[i] = items[i].row;
+}
+
+}  // namespace
+
+void DataSet::sortView() {
+    const size_t f = static_cast<size_t>(sortField_);
+    // One key type for the whole column, from the values it holds.
+    bool integral = true, numeric = true, text = true, dates = true;
+    for (const Row* r : view_) {
+        const QVariant& v = r->values[f];
+        if (v.isNull())
+            continue;
+        const int t = v.typeId();
+        integral = integral && isIntegral(t);
+        numeric = numeric && isNumeric(t);
+        text = text && t == QMetaType::QString;
+        dates = dates && t == QMetaType::QDateTime;
+    }
+    if (integral) {
+        sortByKey<qint64>(view_, f, sortDescending_,
+                          [](const QVariant& v) { return v.toLongLong(); });
+    } else if (numeric) {
+        sortByKey<double>(view_, f, sortDescending_,
+                          [](const QVariant& v) { return v.toDouble(); });
+    } else if (text) {
+        sortByKey<QString>(view_, f, sortDescending_,
+                           [](const QVariant& v) { return v.toString().toCaseFolded(); });
+    } else if (dates) {
+        sortByKey<std::pair<qint64, int>>(view_, f, sortDescending_, [](const QVariant& v) {
+            const QDateTime d = v.toDateTime();
+            return std::pair<qint64, int>(d.date().toJulianDay(), d.time().msecsSinceStartOfDay());
+        });
+    } else if (sortDescending_) {
+        std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
+            return compareValues(a->values[f], b->values[f]) > 0;
+        });
+    } else {
+        std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
+            return compareValues(a->values[f], b->values[f]) < 0;
+        });
+    }
 }
 
 void DataSet::checkBrowse(const char* operation) const {

@@ -47,7 +47,8 @@ public:
     Record(const DataSet& dataSet, const std::vector<QVariant>& values)
         : dataSet_(dataSet), values_(values) {}
     QVariant value(const QString& field) const;
-    QVariant value(int index) const { return values_[static_cast<size_t>(index)]; }
+    // By column position, as the backend returned it.
+    QVariant rawValue(int index) const { return values_[static_cast<size_t>(index)]; }
 
 private:
     const DataSet& dataSet_;
@@ -225,6 +226,8 @@ private:
     QVariant fieldValue(const Field& field) const;
     QVariant rowFieldValue(const Row& row, const Field& field, bool current) const;
     void rebuildFieldMap();
+    QVariant converted(const QVariant& raw, int column) const;
+    QVariant cachedValue(Row& row, int column) const;
     void removeRow(Row* row);
     DatabaseError concurrencyError(const QString& operation) const;
     QVariant fieldOldValue(const Field& field) const;
@@ -236,6 +239,7 @@ private:
     void loadRows(class QSqlQuery& query);
     void rebuildView(quint64 keepRowId);
     void resolveSort();
+    void sortView();
     void applyMasterFilter();
     void setCurrent(int index, bool raiseScroll = true);
     void checkBrowse(const char* operation) const;
@@ -267,6 +271,7 @@ private:
     DataSetState state_ = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<QMetaType> columnTypes_;
+    std::vector<char> lazyColumns_;  // columns converted when read
     int columnCount_ = 0;
     std::vector<std::unique_ptr<Row>> rows_;  // in the order read (new rows appended)
     std::vector<Row*> view_;                  // sorted and filtered
