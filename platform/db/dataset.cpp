@@ -2,6 +2,7 @@
 
 #include "connection.h"
 
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -505,7 +506,7 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
         view_.push_back(row.get());
     }
-    if (sortField_ >= 0 && sortField_ < columnCount_)
+    if (!sortFields_.empty())
         sortView();
     current_ = view_.empty() ? -1 : 0;
     if (keepRowId != 0) {
@@ -553,7 +554,21 @@ void sortByKey(std::vector<Row*>& view, size_t column, bool descending, Extract 
 }  // namespace
 
 void DataSet::sortView() {
-    const size_t f = static_cast<size_t>(sortField_);
+    if (sortFields_.size() > 1) {
+        const auto fields = sortFields_;
+        std::stable_sort(view_.begin(), view_.end(), [&fields](const Row* a, const Row* b) {
+            for (const auto& [column, descending] : fields) {
+                const size_t c = static_cast<size_t>(column);
+                const int order = compareValues(a->values[c], b->values[c]);
+                if (order != 0)
+                    return descending ? order > 0 : order < 0;
+            }
+            return false;
+        });
+        return;
+    }
+    const size_t f = static_cast<size_t>(sortFields_.front().first);
+    const bool descending = sortFields_.front().second;
     // One key type for the whole column, from the values it holds.
     bool integral = true, numeric = true, text = true, dates = true;
     for (const Row* r : view_) {
@@ -567,20 +582,18 @@ void DataSet::sortView() {
         dates = dates && t == QMetaType::QDateTime;
     }
     if (integral) {
-        sortByKey<qint64>(view_, f, sortDescending_,
-                          [](const QVariant& v) { return v.toLongLong(); });
+        sortByKey<qint64>(view_, f, descending, [](const QVariant& v) { return v.toLongLong(); });
     } else if (numeric) {
-        sortByKey<double>(view_, f, sortDescending_,
-                          [](const QVariant& v) { return v.toDouble(); });
+        sortByKey<double>(view_, f, descending, [](const QVariant& v) { return v.toDouble(); });
     } else if (text) {
-        sortByKey<QString>(view_, f, sortDescending_,
+        sortByKey<QString>(view_, f, descending,
                            [](const QVariant& v) { return v.toString().toCaseFolded(); });
     } else if (dates) {
-        sortByKey<std::pair<qint64, int>>(view_, f, sortDescending_, [](const QVariant& v) {
+        sortByKey<std::pair<qint64, int>>(view_, f, descending, [](const QVariant& v) {
             const QDateTime d = v.toDateTime();
             return std::pair<qint64, int>(d.date().toJulianDay(), d.time().msecsSinceStartOfDay());
         });
-    } else if (sortDescending_) {
+    } else if (descending) {
         std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
             return compareValues(a->values[f], b->values[f]) > 0;
         });
@@ -737,25 +750,29 @@ void DataSet::setSort(const QString& sort) {
 }
 
 void DataSet::resolveSort() {
-    sortField_ = -1;
-    sortDescending_ = false;
-    QString name = sort_;
-    if (name.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) {
-        sortDescending_ = true;
-        name.chop(5);
-    } else if (name.endsWith(QStringLiteral(" ASC"), Qt::CaseInsensitive)) {
-        name.chop(4);
+    sortFields_.clear();
+    const QStringList parts =
+        sort_.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+    for (QString name : parts) {
+        name = name.trimmed();
+        bool descending = false;
+        if (name.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) {
+            descending = true;
+            name.chop(5);
+        } else if (name.endsWith(QStringLiteral(" ASC"), Qt::CaseInsensitive)) {
+            name.chop(4);
+        }
+        name = name.trimmed();
+        if (name.size() >= 2 && ((name.front() == u'[' && name.back() == u']') ||
+                                 (name.front() == u'"' && name.back() == u'"')))
+            name = name.mid(1, name.size() - 2);
+        if (name.isEmpty())
+            continue;
+        const Field* f = findField(name);
+        if (f == nullptr || f->kind() != Field::Kind::Data)
+            throw AgendixError(QStringLiteral("%1: Cannot sort by '%2'.").arg(commandName(), name));
+        sortFields_.push_back({f->index(), descending});
     }
-    name = name.trimmed();
-    if (name.size() >= 2 && ((name.front() == u'[' && name.back() == u']') ||
-                             (name.front() == u'"' && name.back() == u'"')))
-        name = name.mid(1, name.size() - 2);
-    if (name.isEmpty())
-        return;
-    const Field* f = findField(name);
-    if (f == nullptr || f->kind() != Field::Kind::Data)
-        throw AgendixError(QStringLiteral("%1: Cannot sort by '%2'.").arg(commandName(), name));
-    sortField_ = f->index();
 }
 
 void DataSet::setFilter(const QString& text, Predicate predicate) {

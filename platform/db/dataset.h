@@ -140,8 +140,8 @@ public:
     void gotoBookmark(const Bookmark& bookmark);
 
     // --- sort and filter ---
-    // "Field" or "Field DESC"; empty for the order the rows were read in. Set before opening,
-    // it applies from the open on.
+    // "Field", "Field DESC", or several separated by ";" or ","; empty for the order the rows
+    // were read in. Set before opening, it applies from the open on.
     void setSort(const QString& sort);
     const QString& sort() const { return sort_; }
     // A predicate over rows, described by a text (for display and for restoring).
@@ -285,8 +285,7 @@ private:
     int insertPosition_ = 0;
 
     QString sort_;
-    int sortField_ = -1;
-    bool sortDescending_ = false;
+    std::vector<std::pair<int, bool>> sortFields_;  // column, descending
     QString filterText_;
     Predicate filterPredicate_;
     bool filtered_ = false;

@@ -93,6 +93,10 @@ public:
     virtual qint64 rowsAffected(const QSqlDatabase& database, const QSqlQuery& query,
                                 qint64 before) const;
 
+    // Whether a view's INSTEAD OF trigger counts the rows it changed for the statement, so that
+    // updates can go through views. Where it does not, updates go to the table itself.
+    virtual bool countsRowsThroughViews() const { return true; }
+
     // Runs one batch that may hold several statements; returns an invalid error on success.
     virtual QSqlError executeBatch(QSqlDatabase& database, QSqlQuery& query,
                                    const QString& sql) const;

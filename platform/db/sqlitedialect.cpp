@@ -53,7 +53,9 @@ void SqliteDialect::configure(QSqlDatabase& database, const ConnectionSettings& 
 }
 
 QStringList SqliteDialect::sessionSetup() const {
-    return {QStringLiteral("PRAGMA foreign_keys = ON")};
+    // Write-ahead logging: a commit costs one sync, and readers do not wait for a writer.
+    return {QStringLiteral("PRAGMA foreign_keys = ON"),
+            QStringLiteral("PRAGMA journal_mode = WAL")};
 }
 
 QString SqliteDialect::quoteIdentifier(const QString& name) const {

@@ -23,6 +23,7 @@ public:
     qint64 changeCounter(const QSqlDatabase& database) const override;
     qint64 rowsAffected(const QSqlDatabase& database, const QSqlQuery& query,
                         qint64 before) const override;
+    bool countsRowsThroughViews() const override { return false; }
     QSqlError executeBatch(QSqlDatabase& database, QSqlQuery& query,
                            const QString& sql) const override;
 

@@ -1,0 +1,156 @@
+// One event save and the full refresh that follows it, with 5,000 events of 20 resources
+// loaded, on SQLite and (when AGENDIX_TEST_PG_ENV names the test server) PostgreSQL. Prints the
+// median of 20 rounds and each step's share.
+#include "data/frmdm.h"
+#include "data/passwordstore.h"
+#include "data/schemacreator.h"
+#include "platform/ui/inifile.h"
+#include "schedule/schedulerdatamanager.h"
+#include "tests/support/testdatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+class Host : public DataModuleHost {
+public:
+    void SetStatusPanel(const QString&, const QString&, int) override {}
+    void ApplyUserPermissions() override {}
+    void RebuildResourceList() override {}
+    void SyncLabelColors() override {}
+    void BeginStorageUpdate() override {}
+    void EndStorageUpdate() override {}
+    void PostRefreshAll() override { requested = true; }
+    bool IsActiveForm() const override { return true; }
+    bool SchedulerBusy() const override { return false; }
+    bool CanViewResource(int) const override { return true; }
+    bool EditConnectionParams(ConnectionParams&) override { return false; }
+    QWidget* DialogParent() const override { return nullptr; }
+    bool requested = false;
+};
+
+class NoKeyring : public PasswordStore {
+public:
+    std::optional<QString> read(const QString&) override { return std::nullopt; }
+    bool write(const QString&, const QString&) override { return false; }
+};
+
+void fill(db::Connection& c, const QDateTime& monday) {
+    const db::Dialect& d = c.dialect();
+    const auto q = [&d](const char* n) { return d.quoteIdentifier(QString::fromLatin1(n)); };
+    c.transaction();
+    for (int r = 1; r <= 20; ++r)
+        c.execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, :o)")
+                      .arg(d.quoteName(QStringLiteral("ResourcesTable")), q("Name"), q("Order")),
+                  {{QStringLiteral(":n"), QStringLiteral("Resource %1").arg(r)},
+                   {QStringLiteral(":o"), r}});
+    for (int i = 0; i < 5000; ++i) {
+        const QDateTime start = monday.addSecs(60LL * 15 * (i % 400));
+        c.execute(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8) VALUES "
+                                 "(:g, :c, 0, :s, :f, :r, 0)")
+                      .arg(d.quoteName(QStringLiteral("SchedulerTable")), q("GUID"), q("Caption"),
+                           q("EventType"), q("Start"), q("Finish"), q("ResourceID"), q("Options")),
+                  {{QStringLiteral(":g"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                   {QStringLiteral(":c"), QStringLiteral("Event %1").arg(i)},
+                   {QStringLiteral(":s"), start},
+                   {QStringLiteral(":f"), start.addSecs(1800)},
+                   {QStringLiteral(":r"), 1 + i % 20}});
+    }
+    c.commit();
+}
+
+void run(db::Provider provider) {
+    testsupport::TestDatabase database(provider);
+    const QDate today = QDate::currentDate();
+    const QDateTime monday(today.addDays(1 - today.dayOfWeek()), QTime(8, 0));
+    {
+        auto c = database.connect();
+        SchemaCreator::Options options;
+        options.hashLimits = security::PasswordHashLimits::minimum();
+        SchemaCreator::create(*c, options);
+        fill(*c, monday);
+    }
+    QTemporaryDir dir;
+    ui::IniFile ini(dir.filePath(QStringLiteral("Settings.ini")));
+    const db::ConnectionSettings s = database.settings();
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("Provider"),
+                    db::providerName(s.provider));
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("DataSource"), s.server);
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("DataBase"), s.database);
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("UserID"), s.user);
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("PassWord"), s.password);
+    Host host;
+    TfrmDM dm(&ini, &host, std::make_unique<NoKeyring>());
+    SchedulerDataManager::ResourceIDSet all;
+    for (int r = 1; r <= 20; ++r)
+        all.insert(r);
+    dm.dataManager()->SetRange(&dm, true, monday, monday.addDays(7), all);
+    dm.Connect();
+    dm.dataManager()->EndUpdate();
+
+    std::map<QString, std::vector<qint64>> steps;
+    QElapsedTimer commandClock;
+    QString running;
+    dm.myCon->willExecute.connect([&](const db::CommandInfo& c) {
+        running = c.name;
+        commandClock.start();
+    });
+    std::map<QString, qint64> round;
+    dm.myCon->executeComplete.connect(
+        [&](const db::CommandInfo&) { round[running] += commandClock.nsecsElapsed(); });
+    std::vector<qint64> totals;
+    for (int i = 0; i < 20; ++i) {
+        round.clear();
+        QElapsedTimer total;
+        total.start();
+        db::DataSet* events = dm.SchedulerDataSet;
+        events->setRecNo(1 + (i * 37) % events->recordCount());
+        events->edit();
+        events->fieldByName(QStringLiteral("Caption")).setValue(QStringLiteral("saved %1").arg(i));
+        events->post();
+        const qint64 saved = total.nsecsElapsed();
+        round.clear();
+        host.requested = false;
+        dm.RefreshAll();
+        totals.push_back(total.nsecsElapsed());
+        round[QStringLiteral("(save: post and its statement)")] = saved;
+        for (const auto& [name, ns] : round)
+            steps[name].push_back(ns);
+    }
+    const auto median = [](std::vector<qint64> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double whole = median(totals) / 1e6;
+    std::printf(
+        "%s: save + full refresh, median of 20: %.1f ms (goal < 100 ms), %d events loaded\n",
+        qPrintable(db::providerName(provider)), whole, dm.SchedulerDataSet->recordCount());
+    qint64 commands = 0;
+    for (const auto& [name, v] : steps)
+        commands += median(v);
+    steps[QStringLiteral("(rows fetched into datasets, locks)")] = {median(totals) - commands};
+    for (const auto& [name, v] : steps) {
+        const double ms = median(v) / 1e6;
+        std::printf("  %-34s %7.2f ms  %5.1f%%\n", qPrintable(name), ms, 100.0 * ms / whole);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // As the program does: without TZ every local time conversion re-reads the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    QApplication app(argc, argv);
+    run(db::Provider::SQLite);
+    if (testsupport::backendAvailable(db::Provider::PostgreSQL))
+        run(db::Provider::PostgreSQL);
+    return 0;
+}

@@ -1,0 +1,569 @@
+#include "frmdm.h"
+
+#include "logging/querylogger.h"
+#include "passwordstore.h"
+#include "schemacreator.h"
+#include "schemamigration.h"
+#include "schemascripts.h"
+
+#include "common/datasetguards.h"
+#include "common/raiibeginupdate.h"
+#include "common/variants.h"
+#include "platform/ui/inifile.h"
+#include "platform/ui/promptservice.h"
+#include "schedule/schedulerdatamanager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+constexpr int kConnectTimeout = 15;
+
+// Runs a function when the scope ends, also when an exception passes.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() noexcept(false) { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F f_;
+};
+
+// The storage's update bracket, through the main window.
+struct StorageBracket {
+    DataModuleHost* host;
+    void BeginUpdate() { host->BeginStorageUpdate(); }
+    void EndUpdate() { host->EndStorageUpdate(); }
+};
+
+bool guiRunning() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+}  // namespace
+
+TfrmDM::TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host,
+               std::unique_ptr<PasswordStore> passwordStore, QObject* parent)
+    : QObject(parent),
+      myCon(new db::Connection(this)),
+      SchedulerDataSet(new db::DataSet(myCon, this)),
+      ResourcesDataSet(new db::DataSet(myCon, this)),
+      LocationMRUDataSet(new db::DataSet(myCon, this)),
+      dsCustomFields(new db::DataSet(myCon, this)),
+      adsLabelColors(new db::DataSet(myCon, this)),
+      ADOUsers(new db::DataSet(myCon, this)),
+      ADOUserAccess(new db::DataSet(myCon, this)),
+      ADOGroups(new db::DataSet(myCon, this)),
+      ADOGroupAccess(new db::DataSet(myCon, this)),
+      ADOGroupMembers(new db::DataSet(myCon, this)),
+      ADOPermissions(new db::DataSet(myCon, this)),
+      timerRefresh(new QTimer(this)),
+      settingsFile_(settingsFile),
+      host_(host),
+      passwordStore_(std::move(passwordStore)),
+      today_([] { return QDate::currentDate(); }) {
+    myCon->setObjectName(QStringLiteral("myCon"));
+    timerRefresh->setObjectName(QStringLiteral("timerRefresh"));
+    timerRefresh->setInterval(300000);
+    connect(timerRefresh, &QTimer::timeout, this, &TfrmDM::timerRefreshTimer);
+    queryLogger_ = std::make_unique<QueryLogger>(settingsFile_->fileName());
+    ConfigureDataSets();
+
+    const auto read = [this](const QString& key) {
+        return ConnectionParams::Trimmed(settingsFile_->readString(kSettings, key, QString()));
+    };
+    connectionParams.SetUserID(read(QStringLiteral("UserID")));
+    connectionParams.SetPassWord(read(QStringLiteral("PassWord")));
+    connectionParams.SetDataBase(read(QStringLiteral("DataBase")));
+    connectionParams.SetDataSource(read(QStringLiteral("DataSource")));
+    connectionParams.SetProvider(read(QStringLiteral("Provider")));
+    if (connectionParams.GetPassWord().isEmpty() && passwordStore_) {
+        if (auto stored = passwordStore_->read(PasswordAccount()))
+            connectionParams.SetPassWord(*stored);
+    }
+    DataModuleCreate();
+}
+
+void TfrmDM::DataModuleCreate() {
+    dataManager_ = std::make_unique<SchedulerDataManager>(
+        SchedulerDataSet, ResourcesDataSet, [this] { RefreshData(); },
+        [this] { RefreshResources(); }, QStringLiteral("ID"));
+}
+
+TfrmDM::~TfrmDM() {
+    timerRefresh->stop();
+    try {
+        myCon->close();
+    } catch (const std::exception&) {
+        // Closing at the end of the program: nothing left to report it to.
+    }
+    dataManager_.reset();
+    try {
+        const ConnectionParams& p = connectionParams;
+        settingsFile_->writeString(kSettings, QStringLiteral("UserID"), p.GetUserID());
+        // The password goes to the keyring where there is one; otherwise into the settings
+        // file, which is then made readable by its owner only.
+        const bool inKeyring = !p.GetPassWord().isEmpty() && passwordStore_ &&
+                               passwordStore_->write(PasswordAccount(), p.GetPassWord());
+        if (!inKeyring && !p.GetPassWord().isEmpty())
+            settingsFile_->restrictToOwner();
+        settingsFile_->writeString(kSettings, QStringLiteral("PassWord"),
+                                   inKeyring ? QString() : p.GetPassWord());
+        settingsFile_->writeString(kSettings, QStringLiteral("DataBase"), p.GetDataBase());
+        settingsFile_->writeString(kSettings, QStringLiteral("DataSource"), p.GetDataSource());
+        settingsFile_->writeString(kSettings, QStringLiteral("Provider"), p.GetProvider());
+    } catch (const std::exception&) {
+        // A settings file that cannot be written at shutdown keeps its old values.
+    }
+}
+
+QString TfrmDM::PasswordAccount() const {
+    const ConnectionParams& p = connectionParams;
+    return QStringList{p.GetProvider(), p.GetDataSource(), p.GetDataBase(), p.GetUserID()}.join(
+        u'|');
+}
+
+QString TfrmDM::EmbeddedDatabaseFile() const {
+    return QFileInfo(settingsFile_->fileName())
+        .absoluteDir()
+        .filePath(QStringLiteral("Agendix.db"));
+}
+
+void TfrmDM::ConfigureDataSets() {
+    const auto dateTime = QMetaType::fromType<QDateTime>();
+    const auto text = QMetaType::fromType<QString>();
+    const auto integer = QMetaType::fromType<int>();
+
+    SchedulerDataSet->setObjectName(QStringLiteral("SchedulerDataSet"));
+    SchedulerDataSet->setStoredProcedure(QStringLiteral("SP_GetSchedulerData;1"));
+    SchedulerDataSet->addParameter(QStringLiteral("@RETURN_VALUE"), integer, 0, false,
+                                   db::Parameter::Direction::ReturnValue);
+    SchedulerDataSet->addParameter(QStringLiteral("@StartDate"), dateTime);
+    SchedulerDataSet->addParameter(QStringLiteral("@EndDate"), dateTime);
+    SchedulerDataSet->addParameter(QStringLiteral("@ResourceIDs"), text, 4000);
+    SchedulerDataSet->setUpdateMode(db::UpdateMode::Immediate);
+    SchedulerDataSet->beforeOpen.connect(
+        this, [this](db::DataSet& ds) { SchedulerDataSetBeforeOpen(ds); });
+    SchedulerDataSet->beforePost.connect(
+        this, [this](db::DataSet& ds) { SchedulerDataSetBeforePost(ds); });
+    SchedulerDataSet->afterPost.connect(this,
+                                        [this](db::DataSet& ds) { SchedulerDataSetAfterPost(ds); });
+    SchedulerDataSet->onPostError.connect(
+        this, [this](db::DataSet& ds, const DatabaseError& e, db::PostErrorAction& action) {
+            SchedulerDataSetPostError(ds, e, action);
+        });
+    // The loading procedure also returns events with a due reminder of every resource; keep
+    // only those of resources the user may view.
+    SchedulerDataSet->setFilter(QStringLiteral("ResourceID in viewable resources"),
+                                [this](const db::Record& r) {
+                                    if (host_ == nullptr)
+                                        return true;
+                                    const QVariant id = r.value(QStringLiteral("ResourceID"));
+                                    return !id.isNull() && host_->CanViewResource(id.toInt());
+                                });
+    SchedulerDataSet->setFiltered(true);
+
+    ResourcesDataSet->setObjectName(QStringLiteral("ResourcesDataSet"));
+    ResourcesDataSet->setStoredProcedure(QStringLiteral("SP_GetResources;1"));
+    ResourcesDataSet->addParameter(QStringLiteral("@RETURN_VALUE"), integer, 0, false,
+                                   db::Parameter::Direction::ReturnValue);
+    ResourcesDataSet->addParameter(QStringLiteral("@ResourceIDs"), text, 4000);
+    ResourcesDataSet->setUpdateMode(db::UpdateMode::Batch);
+    ResourcesDataSet->afterOpen.connect(this,
+                                        [this](db::DataSet& ds) { ResourcesDataSetAfterOpen(ds); });
+
+    LocationMRUDataSet->setObjectName(QStringLiteral("LocationMRUDataSet"));
+    LocationMRUDataSet->setTableName(QStringLiteral("VW_LocationMRU"));
+
+    dsCustomFields->setObjectName(QStringLiteral("dsCustomFields"));
+    dsCustomFields->setTableName(QStringLiteral("VW_CustomFields"));
+    dsCustomFields->setUpdateMode(db::UpdateMode::Batch);
+
+    adsLabelColors->setObjectName(QStringLiteral("adsLabelColors"));
+    adsLabelColors->setTableName(QStringLiteral("VW_LabelColor"));
+    adsLabelColors->afterOpen.connect(this,
+                                      [this](db::DataSet& ds) { adsLabelColorsAfterOpen(ds); });
+
+    ADOUsers->setObjectName(QStringLiteral("ADOUsers"));
+    ADOUsers->setTableName(QStringLiteral("PlannerUsers"));
+    ADOUsers->setSort(QStringLiteral("LoginName"));
+    ADOUserAccess->setObjectName(QStringLiteral("ADOUserAccess"));
+    ADOUserAccess->setTableName(QStringLiteral("PlannerUserAccess"));
+    ADOUserAccess->setSort(QStringLiteral("UserName;Permission"));
+    ADOUserAccess->setMasterSource(ADOUsers, QStringLiteral("LoginName"),
+                                   QStringLiteral("UserName"));
+    ADOGroups->setObjectName(QStringLiteral("ADOGroups"));
+    ADOGroups->setTableName(QStringLiteral("PlannerGroups"));
+    ADOGroups->setSort(QStringLiteral("GroupName"));
+    ADOGroupAccess->setObjectName(QStringLiteral("ADOGroupAccess"));
+    ADOGroupAccess->setTableName(QStringLiteral("PlannerGroupAccess"));
+    ADOGroupAccess->setSort(QStringLiteral("GroupName;Permission"));
+    ADOGroupAccess->setMasterSource(ADOGroups, QStringLiteral("GroupName"),
+                                    QStringLiteral("GroupName"));
+    ADOGroupMembers->setObjectName(QStringLiteral("ADOGroupMembers"));
+    ADOGroupMembers->setTableName(QStringLiteral("PlannerGroupMembers"));
+    ADOGroupMembers->setSort(QStringLiteral("GroupName;UserName"));
+    ADOPermissions->setObjectName(QStringLiteral("ADOPermissions"));
+    ADOPermissions->setTableName(QStringLiteral("PlannerPermissions"));
+    ADOPermissions->setSort(QStringLiteral("Permission"));
+
+    myCon->afterConnect.connect(this, [this] { myConAfterConnect(); });
+    myCon->beforeDisconnect.connect(this, [this] { myConBeforeDisconnect(); });
+    myCon->willExecute.connect(this, [this](const db::CommandInfo& c) { myConWillExecute(c); });
+    myCon->executeComplete.connect(this,
+                                   [this](const db::CommandInfo& c) { myConExecuteComplete(c); });
+}
+
+void TfrmDM::ConfigureWrites(db::DataSet* dataSet, const QString& view, const QString& table,
+                             const QString& key, const QString& identity) {
+    dataSet->setKeyFields({key});
+    dataSet->setIdentityField(identity);
+    if (view == table || myCon->dialect().countsRowsThroughViews()) {
+        dataSet->setUpdateTable(view);
+        dataSet->setDeleteTable(view);
+        dataSet->setLiveRowCondition({});
+    } else {
+        // Inserts and updates to the table, limited to live rows; deletes through the view,
+        // whose trigger only marks the row deleted.
+        dataSet->setUpdateTable(table);
+        dataSet->setDeleteTable(view);
+        dataSet->setLiveRowCondition(
+            QStringLiteral("coalesce(%1, 0) = 0")
+                .arg(myCon->dialect().quoteIdentifier(QStringLiteral("Deleted"))));
+    }
+}
+
+// --- connecting ---
+
+void TfrmDM::EnsureEmbeddedDatabase() {
+    if (!connectionParams.IsEmbeddedDefault())
+        return;
+    const QString file = EmbeddedDatabaseFile();
+    if (QFileInfo::exists(file))
+        return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    try {
+        db::Connection setup;
+        setup.open({db::Provider::SQLite, {}, file, {}, {}, kConnectTimeout});
+        SchemaCreator::create(setup, SchemaCreator::Options{});
+        setup.close();
+    } catch (...) {
+        QFile::remove(file);
+        throw;
+    }
+}
+
+void TfrmDM::OpenConnectionOnce() {
+    EnsureEmbeddedDatabase();
+    connectionParams.OpenConnection(myCon, kConnectTimeout, EmbeddedDatabaseFile());
+}
+
+void TfrmDM::Connect() {
+    for (;;) {
+        try {
+            OpenConnectionOnce();
+            RefreshAll();
+            return;
+        } catch (const DatabaseError&) {
+            ui::PromptService::error(
+                QStringLiteral("The application cannot connect to the database."));
+            if (host_ != nullptr && host_->EditConnectionParams(connectionParams)) {
+                myCon->close();
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+void TfrmDM::myConAfterConnect() {
+    for (const auto& [name, text] :
+         SchemaScripts::procedureTexts(myCon->provider()).asKeyValueRange())
+        myCon->registerProcedure(name, text);
+    ConfigureWrites(SchedulerDataSet, QStringLiteral("VW_SchedulerTable"),
+                    QStringLiteral("SchedulerTable"), QStringLiteral("GUID"), {});
+    ConfigureWrites(ResourcesDataSet, QStringLiteral("VW_ResourcesTable"),
+                    QStringLiteral("ResourcesTable"), QStringLiteral("ID"), QStringLiteral("ID"));
+    ConfigureWrites(LocationMRUDataSet, QStringLiteral("VW_LocationMRU"),
+                    QStringLiteral("LocationMRU"), QStringLiteral("ID"), QStringLiteral("ID"));
+    ConfigureWrites(dsCustomFields, QStringLiteral("VW_CustomFields"),
+                    QStringLiteral("CustomFields"), QStringLiteral("ID"), QStringLiteral("ID"));
+    ConfigureWrites(adsLabelColors, QStringLiteral("VW_LabelColor"), QStringLiteral("LabelColor"),
+                    QStringLiteral("LabelColorId"), QStringLiteral("LabelColorId"));
+    const auto table = [this](db::DataSet* ds, const QString& name, const QString& key,
+                              const QString& identity) {
+        ConfigureWrites(ds, name, name, key, identity);
+    };
+    table(ADOUsers, QStringLiteral("PlannerUsers"), QStringLiteral("UserID"),
+          QStringLiteral("UserID"));
+    table(ADOUserAccess, QStringLiteral("PlannerUserAccess"), QStringLiteral("ID"),
+          QStringLiteral("ID"));
+    table(ADOGroups, QStringLiteral("PlannerGroups"), QStringLiteral("GroupID"),
+          QStringLiteral("GroupID"));
+    table(ADOGroupAccess, QStringLiteral("PlannerGroupAccess"), QStringLiteral("ID"),
+          QStringLiteral("ID"));
+    table(ADOGroupMembers, QStringLiteral("PlannerGroupMembers"), QStringLiteral("ID"),
+          QStringLiteral("ID"));
+    table(ADOPermissions, QStringLiteral("PlannerPermissions"), QStringLiteral("Permission"), {});
+
+    SchemaMigration::Options options;
+    options.parent = host_ != nullptr ? host_->DialogParent() : nullptr;
+    options.showWindow = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    SchemaMigration::run(*myCon, options);
+    SetStatus(QStringLiteral("Connected"), 0);
+    RestartTimer();
+}
+
+void TfrmDM::myConBeforeDisconnect() {
+    timerRefresh->stop();
+    SetStatus(QStringLiteral("Disconnected"), 1);
+}
+
+void TfrmDM::myConWillExecute(const db::CommandInfo& command) {
+    timerRefresh->stop();
+    SetStatus(QStringLiteral("Querying"), 2);
+    queryLogger_->willExecute(command);
+}
+
+void TfrmDM::myConExecuteComplete(const db::CommandInfo& command) {
+    SetStatus(QStringLiteral("Connected"), 0);
+    queryLogger_->executeComplete(command);
+    RestartTimer();
+}
+
+void TfrmDM::SetStatus(const QString& text, int imageIndex) {
+    if (host_ != nullptr)
+        host_->SetStatusPanel(QStringLiteral("ConnectionStatus"), text, imageIndex);
+}
+
+void TfrmDM::SetDbVersion(int version) {
+    SchemaMigration::setDbVersion(*myCon, version);
+}
+
+// --- reloading ---
+
+void TfrmDM::Lock() {
+    dataLock.lock();
+    timerRefresh->stop();
+    if (guiRunning()) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
+    }
+}
+
+void TfrmDM::Unlock() {
+    if (guiRunning()) {
+        QGuiApplication::restoreOverrideCursor();
+        QCoreApplication::processEvents();
+    }
+    dataLock.unlock();
+    RestartTimer();
+}
+
+void TfrmDM::ReopenDataSet(db::DataSet* dataSet) {
+    if (!myCon->isConnected())
+        return;
+    QMutexLocker locker(&dataLock);
+    RaiiDisableControls controls(dataSet);
+    dataSet->close();
+    dataSet->open();
+}
+
+void TfrmDM::RefreshSecurityTables() {
+    if (!myCon->isConnected())
+        return;
+    {
+        Lock();
+        ScopeExit unlock([this] { Unlock(); });
+        for (db::DataSet* ds :
+             {ADOUsers, ADOUserAccess, ADOPermissions, ADOGroups, ADOGroupAccess, ADOGroupMembers})
+            ReopenDataSet(ds);
+    }
+    if (host_ != nullptr)
+        host_->ApplyUserPermissions();
+}
+
+void TfrmDM::RefreshData() {
+    if (!myCon->isConnected())
+        return;
+    Lock();
+    StorageBracket bracket{host_};
+    RaiiBeginUpdate<StorageBracket> storage(host_ != nullptr ? &bracket : nullptr);
+    RaiiBeginUpdate<SchedulerDataManager> manager(dataManager_.get());
+    ScopeExit unlock([this] { Unlock(); });
+    ReopenDataSet(LocationMRUDataSet);
+    RefreshResources();
+    ReopenDataSet(adsLabelColors);
+    RaiiDisableControls events(SchedulerDataSet);
+    SchedulerDataSet->close();
+    ReopenDataSet(dsCustomFields);
+    dsCustomFields->setSort(QStringLiteral("Order"));
+    customFieldsManager_->Rebuild();
+    SchedulerDataSet->open();
+}
+
+void TfrmDM::RefreshResources() {
+    ReopenDataSet(ResourcesDataSet);
+    if (ResourcesDataSet->isActive())
+        ResourcesDataSet->setSort(QStringLiteral("Order"));
+}
+
+void TfrmDM::RefreshAll() {
+    RefreshSecurityTables();
+    RefreshData();
+}
+
+void TfrmDM::SchedulerDataSetBeforeOpen(db::DataSet&) {
+    dataManager_->ApplyParameters();
+}
+
+void TfrmDM::ResourcesDataSetAfterOpen(db::DataSet&) {
+    dataManager_->CollectResourceIDs(ResourcesDataSet);
+    if (host_ != nullptr)
+        host_->RebuildResourceList();
+}
+
+void TfrmDM::adsLabelColorsAfterOpen(db::DataSet&) {
+    if (host_ != nullptr)
+        host_->SyncLabelColors();
+}
+
+// --- refresh timer ---
+
+void TfrmDM::RestartTimer() {
+    if (AutoRefresh)
+        timerRefresh->start();
+    else
+        timerRefresh->stop();
+}
+
+void TfrmDM::SetAutoRefresh(bool value) {
+    if (value == AutoRefresh)
+        return;
+    AutoRefresh = value;
+    RestartTimer();
+}
+
+void TfrmDM::timerRefreshTimer() {
+    if (host_ == nullptr || !host_->IsActiveForm())
+        return;
+    if (host_->SchedulerBusy())
+        return;
+    RefreshAll();
+}
+
+// --- saving events ---
+
+void TfrmDM::SchedulerDataSetBeforePost(db::DataSet& dataSet) {
+    // Dates before the day count's origin cannot be stored.
+    const QDateTime origin(QDate(1899, 12, 30), QTime(0, 0));
+    for (const QString& name : {QStringLiteral("Start"), QStringLiteral("Finish")}) {
+        db::Field& field = dataSet.fieldByName(name);
+        if (!field.isNull() && field.asDateTime() < origin)
+            field.setValue(origin);
+    }
+    db::Field& resource = dataSet.fieldByName(QStringLiteral("ResourceID"));
+    if (VariantToInt(resource.value()) == 0 && !resource.isNull())
+        resource.clear();
+    if (VariantToInt(dataSet.fieldByName(QStringLiteral("EventType")).value()) == 4)
+        dataSet.fieldByName(QStringLiteral("OutlookId")).clear();
+    customFieldsManager_->BeforeEventPost(dataSet);
+}
+
+void TfrmDM::SchedulerDataSetAfterPost(db::DataSet& dataSet) {
+    customFieldsManager_->AfterEventPost(dataSet);
+    if (postBatchCount == 0 && host_ != nullptr)
+        host_->PostRefreshAll();
+}
+
+void TfrmDM::SchedulerDataSetPostError(db::DataSet& dataSet, const DatabaseError&,
+                                       db::PostErrorAction& action) {
+    if (&dataSet != SchedulerDataSet)
+        return;
+    const auto& errors = myCon->errors();
+    if (errors.size() != 1 || errors.first().number != DatabaseError::kConcurrencyViolation)
+        return;
+    ui::PromptService::error(
+        QStringLiteral("This event has been changed by another user and cannot be saved."));
+    RefreshCurrentRecord(&dataSet);
+    action = db::PostErrorAction::Abort;
+}
+
+void TfrmDM::BeginPostBatch() {
+    ++postBatchCount;
+}
+
+void TfrmDM::EndPostBatch() {
+    postBatchCount = qMax(0, postBatchCount - 1);
+    if (postBatchCount == 0)
+        ReopenDataSet(SchedulerDataSet);
+}
+
+void TfrmDM::SetCustomFieldsHooks(CustomFieldsHooks* hooks) {
+    customFieldsManager_ = hooks != nullptr ? hooks : &noCustomFields_;
+}
+
+// --- custom values ---
+
+db::DataSet* TfrmDM::CreateCustomValuesDataSet() {
+    auto* ds = new db::DataSet(myCon, myCon);
+    ds->setStoredProcedure(QStringLiteral("SP_GetCustomValues"));
+    // Declared as dates: only the day reaches the procedure.
+    ds->addParameter(QStringLiteral("@StartDate"), QMetaType::fromType<QDate>());
+    ds->addParameter(QStringLiteral("@EndDate"), QMetaType::fromType<QDate>());
+    ds->addParameter(QStringLiteral("@ResourceIDs"), QMetaType::fromType<QString>());
+    ds->addParameter(QStringLiteral("@CustomFieldsID"), QMetaType::fromType<int>());
+    if (myCon->isConnected())
+        ConfigureWrites(ds, QStringLiteral("VW_CustomValues"), QStringLiteral("CustomValues"),
+                        QStringLiteral("ID"), QStringLiteral("ID"));
+    return ds;
+}
+
+void TfrmDM::OpenCustomValues(db::DataSet* dataSet) {
+    const auto& range = dataManager_->LoadedRange();
+    dataSet->setParameterValue(QStringLiteral("@StartDate"), range.StartDate.date());
+    dataSet->setParameterValue(QStringLiteral("@EndDate"), range.EndDate.date());
+    dataSet->setParameterValue(QStringLiteral("@ResourceIDs"), QStringLiteral("*"));
+    if (myCon->isConnected())
+        ConfigureWrites(dataSet, QStringLiteral("VW_CustomValues"), QStringLiteral("CustomValues"),
+                        QStringLiteral("ID"), QStringLiteral("ID"));
+    ReopenDataSet(dataSet);
+}
+
+// --- synchronisation window ---
+
+int TfrmDM::GetSyncPastWeeks() const {
+    return settingsFile_->readInteger(kSettings, QStringLiteral("SyncPastWeeks"), 4);
+}
+
+int TfrmDM::GetSyncFutureWeeks() const {
+    return settingsFile_->readInteger(kSettings, QStringLiteral("SyncFutureWeeks"), -1);
+}
+
+void TfrmDM::SetSyncPastWeeks(int weeks) {
+    settingsFile_->writeInteger(kSettings, QStringLiteral("SyncPastWeeks"), weeks);
+}
+
+void TfrmDM::SetSyncFutureWeeks(int weeks) {
+    settingsFile_->writeInteger(kSettings, QStringLiteral("SyncFutureWeeks"), weeks);
+}
+
+int TfrmDM::GetSyncStart() const {
+    const int past = GetSyncPastWeeks();
+    if (past < 0)
+        return 0;
+    return static_cast<int>(QDate(1899, 12, 30).daysTo(today_().addDays(-7LL * past)));
+}
+
+int TfrmDM::GetSyncEnd() const {
+    const int future = GetSyncFutureWeeks();
+    if (future < 0)
+        return 0;
+    return static_cast<int>(QDate(1899, 12, 30).daysTo(today_().addDays(1 + 7LL * future)));
+}

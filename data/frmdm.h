@@ -1,0 +1,138 @@
+#pragma once
+
+#include "connectionparams.h"
+#include "datamodulehost.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+
+#include <QDate>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class PasswordStore;
+class QueryLogger;
+class SchedulerDataManager;
+
+namespace ui {
+class IniFile;
+}
+
+// The program's data module: the single database connection and every dataset the windows bind
+// to, the connect with its schema check, the reloads under one lock, the refresh timer, the
+// event save handlers and the per-command hooks of the status bar and the query log.
+class TfrmDM : public QObject {
+    Q_OBJECT
+public:
+    // The request that the main window answers with a full refresh after a save.
+    static constexpr int WM_REFRESHALL = 3374;
+
+    // Reads the connection keys through `settingsFile` (which must outlive the data module, and
+    // is written again at destruction). `host` is the main window, or null without one.
+    TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host = nullptr,
+           std::unique_ptr<PasswordStore> passwordStore = {}, QObject* parent = nullptr);
+    ~TfrmDM() override;
+
+    TfrmDM(const TfrmDM&) = delete;
+    TfrmDM& operator=(const TfrmDM&) = delete;
+
+    // The file of the embedded default database: Agendix.db beside the settings file.
+    QString EmbeddedDatabaseFile() const;
+
+    // Opens the connection (creating the embedded default database when it is meant and missing)
+    // and loads everything. On a database error: the message, the parameters dialog on
+    // connectionParams, and again after OK; after Cancel the error propagates.
+    void Connect();
+
+    void RefreshAll();
+    void RefreshSecurityTables();
+    void RefreshData();
+    void RefreshResources();
+    void ReopenDataSet(db::DataSet* dataSet);
+    void Lock();
+    void Unlock();
+
+    void SetAutoRefresh(bool value);
+    // The refresh timer's tick: a full reload unless the user is working in the scheduler.
+    void timerRefreshTimer();
+    bool GetAutoRefresh() const { return AutoRefresh; }
+
+    void BeginPostBatch();
+    void EndPostBatch();
+    int PostBatchCount() const { return postBatchCount; }
+
+    void SetDbVersion(int version);
+
+    // A values dataset for one custom field (owned by the connection).
+    db::DataSet* CreateCustomValuesDataSet();
+    void OpenCustomValues(db::DataSet* dataSet);
+
+    int GetSyncPastWeeks() const;
+    int GetSyncFutureWeeks() const;
+    void SetSyncPastWeeks(int weeks);
+    void SetSyncFutureWeeks(int weeks);
+    // Day numbers (days since 30 December 1899) of the synchronisation window; 0 = open.
+    int GetSyncStart() const;
+    int GetSyncEnd() const;
+
+    void SetCustomFieldsHooks(CustomFieldsHooks* hooks);
+    // The clock of the synchronisation window (tests fix it).
+    void SetToday(std::function<QDate()> today) { today_ = std::move(today); }
+
+    ConnectionParams connectionParams;
+
+    db::Connection* myCon;
+    db::DataSet* SchedulerDataSet;
+    db::DataSet* ResourcesDataSet;
+    db::DataSet* LocationMRUDataSet;
+    db::DataSet* dsCustomFields;
+    db::DataSet* adsLabelColors;
+    db::DataSet* ADOUsers;
+    db::DataSet* ADOUserAccess;
+    db::DataSet* ADOGroups;
+    db::DataSet* ADOGroupAccess;
+    db::DataSet* ADOGroupMembers;
+    db::DataSet* ADOPermissions;
+    QTimer* timerRefresh;
+
+    SchedulerDataManager* dataManager() const { return dataManager_.get(); }
+
+private:
+    void DataModuleCreate();
+    void ConfigureDataSets();
+    void ConfigureWrites(db::DataSet* dataSet, const QString& view, const QString& table,
+                         const QString& key, const QString& identity);
+    void OpenConnectionOnce();
+    void EnsureEmbeddedDatabase();
+    QString PasswordAccount() const;
+
+    void myConAfterConnect();
+    void myConBeforeDisconnect();
+    void myConWillExecute(const db::CommandInfo& command);
+    void myConExecuteComplete(const db::CommandInfo& command);
+    void SchedulerDataSetBeforeOpen(db::DataSet& dataSet);
+    void SchedulerDataSetBeforePost(db::DataSet& dataSet);
+    void SchedulerDataSetAfterPost(db::DataSet& dataSet);
+    void SchedulerDataSetPostError(db::DataSet& dataSet, const DatabaseError& error,
+                                   db::PostErrorAction& action);
+    void ResourcesDataSetAfterOpen(db::DataSet& dataSet);
+    void adsLabelColorsAfterOpen(db::DataSet& dataSet);
+    void RestartTimer();
+    void SetStatus(const QString& text, int imageIndex);
+
+    ui::IniFile* settingsFile_;
+    DataModuleHost* host_;
+    std::unique_ptr<PasswordStore> passwordStore_;
+    std::unique_ptr<SchedulerDataManager> dataManager_;
+    CustomFieldsHooks noCustomFields_;
+    CustomFieldsHooks* customFieldsManager_ = &noCustomFields_;
+    std::unique_ptr<QueryLogger> queryLogger_;
+    QRecursiveMutex dataLock;
+    bool AutoRefresh = false;
+    int postBatchCount = 0;
+    std::function<QDate()> today_;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+
+#include <functional>
+
+namespace ui {
+
+enum class PromptIcon { None, Information, Warning, Error, Confirmation };
+
+enum class PromptButton { None = 0x0, Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
+Q_DECLARE_FLAGS(PromptButtons, PromptButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(PromptButtons)
+
+// One modal message: caption (the application title when empty), text, icon and buttons.
+struct Prompt {
+    QString caption;
+    QString text;
+    PromptIcon icon = PromptIcon::Information;
+    PromptButtons buttons = PromptButton::Ok;
+    PromptButton defaultButton = PromptButton::None;
+};
+
+// Every message box and question of the program goes through here, so that tests can answer
+// them. The default handler shows a modal QMessageBox on the active window.
+class PromptService {
+public:
+    using Handler = std::function<PromptButton(const Prompt&)>;
+
+    // Shows the prompt and returns the button pressed (Cancel or No when the box is closed).
+    static PromptButton show(Prompt prompt);
+
+    static PromptButton error(const QString& text);
+    static PromptButton warning(const QString& text);
+    static PromptButton information(const QString& text);
+    // OK and Cancel with the confirmation icon.
+    static bool confirm(const QString& text);
+
+    // The title used when a prompt names no caption: the application name, "Agendix" by default.
+    static QString applicationTitle();
+
+    // Replaces the handler (nullptr restores the default); returns the previous one.
+    static Handler setHandler(Handler handler);
+
+    // Replaces the handler for the life of a scope (tests).
+    class ScopedHandler {
+    public:
+        explicit ScopedHandler(Handler handler) : previous_(setHandler(std::move(handler))) {}
+        ~ScopedHandler() { setHandler(std::move(previous_)); }
+        ScopedHandler(const ScopedHandler&) = delete;
+        ScopedHandler& operator=(const ScopedHandler&) = delete;
+
+    private:
+        Handler previous_;
+    };
+};
+
+}  // namespace ui
