@@ -420,6 +420,9 @@ void runBackend(db::Provider provider, int events, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does: without TZ every local time conversion re-reads the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

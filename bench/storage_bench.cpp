@@ -128,12 +128,16 @@ void run(db::Provider provider) {
             std::fprintf(stderr, "no times read\n");
 
         malloc_trim(0);
-        const size_t before = mallinfo2().uordblks;
+        // Large blocks (the event vectors) are mapped apart from the heap: count both.
+        const auto used = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return double(m.uordblks) + double(m.hblkhd);
+        };
+        const double before = used();
         timer.restart();
         storage.setEventsDataSet(&events);
         warm.push_back(double(timer.nsecsElapsed()) / 1e6);
-        const size_t after = mallinfo2().uordblks;
-        bytesPerEvent = (double(after) - double(before)) / kEvents;
+        bytesPerEvent = (used() - before) / kEvents;
     }
     std::printf(
         "%-10s load of %d events: cold %.1f ms, warm %.1f ms (median of %d); storage "
@@ -146,6 +150,9 @@ void run(db::Provider provider) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does: without TZ every local time conversion re-reads the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     run(db::Provider::SQLite);
     if (testsupport::backendAvailable(db::Provider::PostgreSQL))

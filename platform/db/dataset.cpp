@@ -458,6 +458,15 @@ QVariant DataSet::valueAt(int row, const Field& field) const {
     return rowFieldValue(*view_[static_cast<size_t>(row)], field, row == current_);
 }
 
+QVariant DataSet::rawValueAt(int row, const Field& field) const {
+    if (row < 0 || row >= static_cast<int>(view_.size()))
+        return {};
+    if (field.kind() == Field::Kind::Lookup ||
+        (row == current_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert)))
+        return valueAt(row, field);
+    return view_[static_cast<size_t>(row)]->values[static_cast<size_t>(field.index())];
+}
+
 bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();

@@ -190,6 +190,9 @@ public:
     // Values of the current row (for models and tests).
     QVariant valueAt(int row, int fieldIndex) const;
     QVariant valueAt(int row, const Field& field) const;
+    // As the backend returned it, without the conversion valueAt applies to loosely typed
+    // columns (SQLite date-times stay text): for readers that parse the stored form themselves.
+    QVariant rawValueAt(int row, const Field& field) const;
     // Changes with every change of the rows held (open, post, delete, apply, cancel).
     quint64 generation() const { return generation_; }
 

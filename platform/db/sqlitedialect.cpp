@@ -183,11 +183,13 @@ qint64 SqliteDialect::changeCounter(const QSqlDatabase& database) const {
 
 qint64 SqliteDialect::rowsAffected(const QSqlDatabase& database, const QSqlQuery& query,
                                    qint64 before) const {
-    // An INSTEAD OF trigger's changes are not counted for the statement itself; the total is.
+    // The statement's own rows; an INSTEAD OF trigger's changes are not counted for the
+    // statement itself, only in the connection's total.
     sqlite3* db = handleOf(database);
     if (db == nullptr)
         return query.numRowsAffected();
-    return sqlite3_total_changes64(db) - before;
+    const qint64 own = sqlite3_changes64(db);
+    return own > 0 ? own : sqlite3_total_changes64(db) - before;
 }
 
 QSqlError SqliteDialect::executeBatch(QSqlDatabase& database, QSqlQuery& query,

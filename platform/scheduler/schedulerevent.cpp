@@ -311,15 +311,15 @@ void SchedulerEvent::EndEditing() {
 }
 
 void SchedulerEvent::CancelEditing() {
-    if (editCount_ == 0)
-        return;
+    const bool editing = editCount_ > 0;
     editCount_ = 0;
-    if (extra_ && extra_->snapshot) {
+    if (editing && extra_ && extra_->snapshot) {
         const std::unique_ptr<SchedulerEvent> snapshot = std::move(extra_->snapshot);
         copyFrom(*snapshot);
         dirty_ = snapshot->dirty_;
     }
-    storage_->eventEditCancelled(this);
+    // Last: a new event is dropped here.
+    storage_->eventEditCancelled(this, editing);
 }
 
 }  // namespace scheduler

@@ -108,7 +108,8 @@ public:
     // ends. Without a bracket every change posts at once.
     void BeginEditing();
     void EndEditing();
-    // Drops the changes made since the outermost BeginEditing().
+    // Drops the changes made since the outermost BeginEditing(). A new event that has not been
+    // posted is dropped altogether (and destroyed).
     void CancelEditing();
     bool isEditing() const { return editCount_ > 0; }
 

@@ -350,14 +350,18 @@ void SchedulerStorage::readEvent(SchedulerEvent& e, const EventColumns& c, int r
     // Numbers that name no type or state read as an ordinary event, free.
     const int type = intOf(value(c.eventType), 0);
     e.type_ = quint8(type >= 0 && type <= int(TcxEventType::etCustom) ? type : 0);
-    e.start_ = wallOf(value(c.start));
-    e.finish_ = wallOf(value(c.finish));
+    // Date-times are parsed from the stored form: no local QDateTime per value.
+    const auto raw = [&](const db::Field* f) {
+        return f != nullptr ? ds.rawValueAt(row, *f) : QVariant();
+    };
+    e.start_ = wallOf(raw(c.start));
+    e.finish_ = wallOf(raw(c.finish));
     e.labelColor_ = intOf(value(c.labelColor), kNoLabelColor);
     e.location_ = value(c.location).toString();
     e.message_ = value(c.message).toString();
     e.options_ = intOf(value(c.options), int(EventOption::Enabled));
     e.recurrenceIndex_ = intOf(value(c.recurrenceIndex), -1);
-    e.reminderDate_ = wallOf(value(c.reminderDate));
+    e.reminderDate_ = wallOf(raw(c.reminderDate));
     e.reminderMinutes_ = intOf(value(c.reminderMinutes), 15);
     const int state = intOf(value(c.state), 0);
     e.state_ = quint8(state >= 0 && state <= int(EventState::OutOfOffice) ? state : 0);
@@ -701,10 +705,11 @@ void SchedulerStorage::eventEditEnded(SchedulerEvent* event) {
     postEvent(event);
 }
 
-void SchedulerStorage::eventEditCancelled(SchedulerEvent* event) {
+void SchedulerStorage::eventEditCancelled(SchedulerEvent* event, bool wasEditing) {
     if (!event->isStored())
         std::erase_if(newEvents_, [event](const auto& e) { return e.get() == event; });
-    eventEditFinished();
+    if (wasEditing)
+        eventEditFinished();
 }
 
 void SchedulerStorage::eventEditFinished() {

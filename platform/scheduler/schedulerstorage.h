@@ -193,7 +193,7 @@ private:
     bool locateEvent(const QUuid& id);
     void eventEditStarted();
     void eventEditEnded(SchedulerEvent* event);
-    void eventEditCancelled(SchedulerEvent* event);
+    void eventEditCancelled(SchedulerEvent* event, bool wasEditing);
     void eventEditFinished();
     void notifyEvents();
     void attachEvents();

@@ -273,10 +273,9 @@ void TestSchemaBehaviour::schedulerData_data() {
     QTest::addColumn<bool>("restricted");
     QTest::addColumn<QString>("ids");
     QTest::addColumn<QStringList>("expected");
-    const QStringList r1All{u"inWeek1"_s, u"outWeek1"_s, u"spanStart1"_s,
-                            u"long1"_s,   u"pattern1"_s, u"exception1"_s};
-    const QStringList r1Week{u"inWeek1"_s, u"spanStart1"_s, u"long1"_s, u"pattern1"_s,
-                             u"exception1"_s};
+    const QStringList r1Week{u"inWeek1"_s,       u"spanStart1"_s, u"long1"_s,     u"multiDay1"_s,
+                             u"allDayBefore1"_s, u"pattern1"_s,   u"exception1"_s};
+    const QStringList r1All = r1Week + QStringList{u"outWeek1"_s, u"multiDayBefore1"_s};
     const QStringList due{u"dueInWeek2"_s, u"dueTomorrow2"_s};
     QTest::newRow("week, one resource: its week, patterns and due reminders of live resources")
         << true << u"1"_s << sorted(r1Week + due);

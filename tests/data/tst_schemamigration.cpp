@@ -55,6 +55,8 @@ std::unique_ptr<db::Connection> TestSchemaMigration::oldDatabase(
         exec(u"INSERT INTO %1 (%2) VALUES (:n)"_s.arg(n("ResourcesTable"), n("Name")),
              {{u":n"_s, QString::fromLatin1(resource)}});
     exec(u"DELETE FROM %1 WHERE %2 = 'Gone'"_s.arg(n("VW_ResourcesTable"), n("Name")));
+    // A live resource without a name must not keep stale permissions alive.
+    exec(u"INSERT INTO %1 (%2) VALUES (NULL)"_s.arg(n("ResourcesTable"), n("Name")));
     const char* rows[][3] = {{"Edit custom fields", "bbEditCustomFields", "1"},
                              {"Edit resources", "bbEditResources", "1"},
                              {"User management", "bbUserManagement", "1"},

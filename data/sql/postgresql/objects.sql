@@ -254,7 +254,9 @@ GO
 -- "EndDate" before "StartDate" means that dates do not restrict the result.
 CREATE OR REPLACE FUNCTION "SP_GetSchedulerData"("StartDate" timestamp, "EndDate" timestamp,
                                                  "ResourceIDs" varchar)
-    RETURNS SETOF "VW_SchedulerTable" LANGUAGE plpgsql STABLE AS $$
+    RETURNS SETOF "VW_SchedulerTable" LANGUAGE plpgsql STABLE
+    -- A plan made for one week and resource list is poor for the next: plan every call afresh.
+    SET plan_cache_mode = force_custom_plan AS $$
 DECLARE
     allResources boolean := coalesce("ResourceIDs" = '*', false);
     restricted boolean := NOT coalesce("EndDate" < "StartDate", false);

@@ -1,0 +1,1528 @@
+#include "schedulercontrol.h"
+
+#include "controlbox.h"
+#include "datenavigator.h"
+#include "defaulteventeditor.h"
+#include "eventlabels.h"
+#include "schedulertime.h"
+
+#include "platform/ui/inifile.h"
+#include "platform/ui/promptservice.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScopeGuard>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace scheduler {
+
+// The drawing surface of the control: it only forwards its events.
+class SchedulerViewArea : public QWidget {
+public:
+    explicit SchedulerViewArea(SchedulerControl* control, QWidget* parent)
+        : QWidget(parent), control_(control) {
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setObjectName(QStringLiteral("schedulerViewArea"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        control_->paintView(painter);
+    }
+    void resizeEvent(QResizeEvent*) override { control_->relayout(); }
+    void mousePressEvent(QMouseEvent* e) override { control_->mousePress(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { control_->mouseMove(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { control_->mouseRelease(e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { control_->mouseDoubleClick(e); }
+    void keyPressEvent(QKeyEvent* e) override { control_->keyPress(e); }
+    void wheelEvent(QWheelEvent* e) override { control_->wheel(e); }
+    void contextMenuEvent(QContextMenuEvent* e) override { control_->contextMenu(e); }
+    // Tab walks through the events instead of leaving the view.
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    SchedulerControl* control_;
+};
+
+namespace {
+
+constexpr int kTimeScales[] = {5, 6, 10, 15, 20, 30, 60};
+
+QString viewTypeName(SchedulerViewType t) {
+    switch (t) {
+        case SchedulerViewType::Day:
+            return QStringLiteral("Day");
+        case SchedulerViewType::WorkWeek:
+            return QStringLiteral("WorkWeek");
+        case SchedulerViewType::Week:
+            return QStringLiteral("Week");
+        case SchedulerViewType::Month:
+            return QStringLiteral("Month");
+    }
+    return {};
+}
+
+QPixmap colorSwatch(const QColor& color, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(0, 0, 0, 120));
+    p.setBrush(color.isValid() ? color : QColor(Qt::transparent));
+    p.drawRect(0, 0, size - 1, size - 1);
+    return pixmap;
+}
+
+}  // namespace
+
+SchedulerControl::SchedulerControl(QWidget* parent)
+    : QWidget(parent), firstDayOfWeek_(QLocale().firstDayOfWeek()) {
+    setObjectName(QStringLiteral("Scheduler"));
+    mainLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    mainLayout_->setContentsMargins(0, 0, 0, 0);
+    mainLayout_->setSpacing(0);
+
+    viewPanel_ = new QWidget(this);
+    auto* viewLayout = new QHBoxLayout(viewPanel_);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout->setSpacing(0);
+    viewArea_ = new SchedulerViewArea(this, viewPanel_);
+    scrollBar_ = new QScrollBar(Qt::Vertical, viewPanel_);
+    viewLayout->addWidget(viewArea_, 1);
+    viewLayout->addWidget(scrollBar_);
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != layout_.input().scrollY) {
+            scrollY_ = value;
+            relayout();
+        }
+    });
+
+    sidePanel_ = new QWidget(this);
+    sidePanel_->setObjectName(QStringLiteral("schedulerSidePanel"));
+    auto* sideLayout = new QVBoxLayout(sidePanel_);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->setSpacing(0);
+    navigator_ = new DateNavigator(sidePanel_);
+    navigator_->setObjectName(QStringLiteral("SchedulerDateNavigator"));
+    navigator_->setFirstDayOfWeek(firstDayOfWeek_);
+    controlBox_ = new ControlBox(sidePanel_);
+    controlBox_->setObjectName(QStringLiteral("SchedulerControlBox"));
+    sideLayout->addWidget(navigator_);
+    sideLayout->addWidget(controlBox_, 1);
+    connect(navigator_, &DateNavigator::selectionChanged, this,
+            &SchedulerControl::navigatorSelectionChanged);
+    rebuildSidePanel();
+
+    const QDate today = currentDateTime().date();
+    days_ = {today};
+    syncingNavigator_ = true;
+    navigator_->setSelection(today, today);
+    syncingNavigator_ = false;
+}
+
+void SchedulerControl::navigatorSelectionChanged(QDate first, QDate last) {
+    if (syncingNavigator_)
+        return;
+    // Whole weeks picked in the navigator show as weeks; anything else as single days.
+    const bool weeks = first == weekStart(first) && (first.daysTo(last) + 1) % 7 == 0;
+    selectDays(first, last, !weeks);
+}
+
+SchedulerControl::~SchedulerControl() {
+    // The editor loses its focus while the children go: that must not commit into a half
+    // destroyed control.
+    if (inPlaceEditor_) {
+        inPlaceEditor_->removeEventFilter(this);
+        disconnect(inPlaceEditor_, nullptr, this, nullptr);
+    }
+    for (const auto& c : std::as_const(storageConnections_))
+        disconnect(c);
+}
+
+QWidget* SchedulerControl::viewArea() const {
+    return viewArea_;
+}
+
+void SchedulerControl::setStorage(SchedulerStorage* storage) {
+    for (const auto& c : std::as_const(storageConnections_))
+        disconnect(c);
+    storageConnections_.clear();
+    storage_ = storage;
+    if (storage) {
+        storageConnections_ << connect(storage, &SchedulerStorage::eventsChanged, this,
+                                       [this] { changed(false); });
+        storageConnections_ << connect(storage, &SchedulerStorage::resourcesChanged, this,
+                                       [this] { changed(false); });
+    }
+    changed(false);
+}
+
+// --- days and views ---
+
+QDate SchedulerControl::weekStart(QDate date) const {
+    return date.addDays(-((date.dayOfWeek() - int(firstDayOfWeek_) + 7) % 7));
+}
+
+void SchedulerControl::setDays(QList<QDate> days, SchedulerViewType type) {
+    if (days.isEmpty())
+        return;
+    const bool same = days == days_ && type == viewType_;
+    days_ = std::move(days);
+    viewType_ = type;
+    if (!same) {
+        cellColumn_ = -1;
+        changed(true);
+    }
+}
+
+void SchedulerControl::selectDays(QDate from, QDate to, bool asSingleDays) {
+    if (!from.isValid() || !to.isValid())
+        return;
+    if (to < from)
+        std::swap(from, to);
+    QList<QDate> days;
+    if (asSingleDays) {
+        // Bounded so that a stray range cannot build thousands of columns.
+        to = std::min(to, from.addDays(41));
+        for (QDate d = from; d <= to; d = d.addDays(1))
+            days << d;
+        setDays(std::move(days), SchedulerViewType::Day);
+        return;
+    }
+    const QDate first = weekStart(from);
+    const QDate last = std::min(weekStart(to), first.addDays(7 * 11)).addDays(6);
+    for (QDate d = first; d <= last; d = d.addDays(1))
+        days << d;
+    setDays(days, days.size() > 7 ? SchedulerViewType::Month : SchedulerViewType::Week);
+}
+
+void SchedulerControl::selectWorkDays(QDate date) {
+    if (!date.isValid())
+        return;
+    const QDate first = weekStart(date);
+    const QList<Qt::DayOfWeek> work =
+        workDays_.isEmpty()
+            ? QList<Qt::DayOfWeek>{Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday}
+            : workDays_;
+    QList<QDate> days;
+    for (int i = 0; i < 7; ++i) {
+        const QDate d = first.addDays(i);
+        if (work.contains(Qt::DayOfWeek(d.dayOfWeek())))
+            days << d;
+    }
+    if (days.isEmpty())
+        days << first;
+    setDays(std::move(days), SchedulerViewType::WorkWeek);
+}
+
+void SchedulerControl::goToDate(QDate date, SchedulerViewType mode) {
+    if (!date.isValid())
+        return;
+    switch (mode) {
+        case SchedulerViewType::Day:
+            selectDays(date, date, true);
+            break;
+        case SchedulerViewType::WorkWeek:
+            selectWorkDays(date);
+            break;
+        case SchedulerViewType::Week:
+            selectDays(date, date, false);
+            break;
+        case SchedulerViewType::Month: {
+            const QDate first = weekStart(QDate(date.year(), date.month(), 1));
+            const QDate last = weekStart(QDate(date.year(), date.month(), date.daysInMonth()));
+            QList<QDate> days;
+            for (QDate d = first; d <= last.addDays(6); d = d.addDays(1))
+                days << d;
+            setDays(std::move(days), SchedulerViewType::Month);
+            break;
+        }
+    }
+}
+
+void SchedulerControl::activateDayView() {
+    // A week or month selection collapses to its first day; a few single days stay.
+    if (viewType_ == SchedulerViewType::Day)
+        return;
+    QList<QDate> days = days_;
+    if (viewType_ == SchedulerViewType::Month || viewType_ == SchedulerViewType::Week ||
+        viewType_ == SchedulerViewType::WorkWeek)
+        days = {days_.front()};
+    setDays(std::move(days), SchedulerViewType::Day);
+}
+
+void SchedulerControl::activateWeekView() {
+    goToDate(days_.front(), SchedulerViewType::Week);
+}
+
+void SchedulerControl::setViewType(SchedulerViewType type) {
+    switch (type) {
+        case SchedulerViewType::Day:
+            activateDayView();
+            break;
+        case SchedulerViewType::WorkWeek:
+            selectWorkDays(days_.front());
+            break;
+        case SchedulerViewType::Week:
+            activateWeekView();
+            break;
+        case SchedulerViewType::Month:
+            goToDate(days_[days_.size() / 2], SchedulerViewType::Month);
+            break;
+    }
+}
+
+void SchedulerControl::setGroupBy(SchedulerGroupBy groupBy) {
+    if (groupBy_ == groupBy)
+        return;
+    groupBy_ = groupBy;
+    cellColumn_ = -1;
+    changed(true);
+}
+
+void SchedulerControl::rebuildSidePanel() {
+    sidePanel_->setVisible(navigatorVisible_ || controlBoxVisible_);
+    navigator_->setVisible(navigatorVisible_);
+    controlBox_->setVisible(controlBoxVisible_);
+    mainLayout_->removeWidget(viewPanel_);
+    mainLayout_->removeWidget(sidePanel_);
+    if (viewPosition_ == SchedulerViewPosition::Left) {
+        mainLayout_->addWidget(viewPanel_, 1);
+        mainLayout_->addWidget(sidePanel_, 0);
+    } else {
+        mainLayout_->addWidget(sidePanel_, 0);
+        mainLayout_->addWidget(viewPanel_, 1);
+    }
+}
+
+void SchedulerControl::setDateNavigatorVisible(bool visible) {
+    if (navigatorVisible_ == visible)
+        return;
+    navigatorVisible_ = visible;
+    rebuildSidePanel();
+    changed(true);
+}
+
+void SchedulerControl::setControlBoxVisible(bool visible) {
+    if (controlBoxVisible_ == visible)
+        return;
+    controlBoxVisible_ = visible;
+    rebuildSidePanel();
+    changed(true);
+}
+
+void SchedulerControl::setViewPosition(SchedulerViewPosition position) {
+    if (viewPosition_ == position)
+        return;
+    viewPosition_ = position;
+    rebuildSidePanel();
+    changed(true);
+}
+
+void SchedulerControl::setWorkTime(QTime start, QTime finish) {
+    if (!start.isValid() || !finish.isValid() || finish <= start)
+        return;
+    workStart_ = start;
+    workFinish_ = finish;
+    changed(true);
+}
+
+void SchedulerControl::setTimeScale(int minutes) {
+    if (std::find(std::begin(kTimeScales), std::end(kTimeScales), minutes) ==
+            std::end(kTimeScales) ||
+        minutes == timeScale_)
+        return;
+    timeScale_ = minutes;
+    scrollY_ = -1;
+    changed(true);
+}
+
+void SchedulerControl::setFirstDayOfWeek(Qt::DayOfWeek day) {
+    firstDayOfWeek_ = day;
+    navigator_->setFirstDayOfWeek(day);
+    changed(true);
+}
+
+void SchedulerControl::setWorkDays(const QList<Qt::DayOfWeek>& days) {
+    workDays_ = days;
+    changed(true);
+}
+
+void SchedulerControl::setCurrentDateTime(const QDateTime& now) {
+    now_ = now;
+    navigator_->setToday(currentDateTime().date());
+    viewArea_->update();
+}
+
+QDateTime SchedulerControl::currentDateTime() const {
+    return now_.isValid() ? now_ : QDateTime::currentDateTime();
+}
+
+qint64 SchedulerControl::nowWall() const {
+    return wallMsecs(currentDateTime());
+}
+
+// --- batches ---
+
+void SchedulerControl::BeginUpdate() {
+    ++updateCount_;
+}
+
+void SchedulerControl::EndUpdate() {
+    if (updateCount_ == 0)
+        return;
+    if (--updateCount_ == 0)
+        apply();
+}
+
+void SchedulerControl::changed(bool viewChange) {
+    pendingEvents_ = true;
+    pendingView_ = pendingView_ || viewChange;
+    if (updateCount_ == 0)
+        apply();
+}
+
+void SchedulerControl::apply() {
+    const bool view = pendingView_;
+    pendingView_ = false;
+    if (pendingEvents_) {
+        pendingEvents_ = false;
+        reloadEvents();
+    }
+    if (view)
+        Q_EMIT viewChanged();
+    if (days_ != reportedDays_) {
+        reportedDays_ = days_;
+        syncingNavigator_ = true;
+        navigator_->setSelection(days_.front(), days_.back());
+        syncingNavigator_ = false;
+        Q_EMIT selectedDaysChanged(days_.front(), days_.back());
+    }
+}
+
+// --- layout ---
+
+SchedulerControl::Key SchedulerControl::keyOf(const SchedulerEventOccurrence& o) {
+    if (o.event == nullptr)
+        return {};
+    return {o.event->id(), o.type == TcxEventType::etOccurrence ? o.recurrenceIndex : -1};
+}
+
+int SchedulerControl::shownIndexOf(const Key& key) const {
+    for (int i = 0; i < shown_.size(); ++i) {
+        if (keyOf(shown_[i]) == key)
+            return i;
+    }
+    return -1;
+}
+
+bool SchedulerControl::resourceReadOnly(const QVariant& id) const {
+    if (!storage_ || !id.isValid() || id.isNull())
+        return false;
+    const int i = storage_->resourceIndexOf(id);
+    return i >= 0 && storage_->resource(i).readOnly;
+}
+
+QVariant SchedulerControl::columnResource(int column) const {
+    if (column < 0 || column >= int(layout_.columns().size()))
+        return {};
+    const int r = layout_.columns()[size_t(column)].resource;
+    if (r < 0)
+        return {};
+    return layout_.input().resources[size_t(r)].id;
+}
+
+qint64 SchedulerControl::slotMsecs() const {
+    return qint64(timeScale_) * kMsecsPerMinute;
+}
+
+void SchedulerControl::reloadEvents() {
+    shown_.clear();
+    QSet<int> ids;
+    std::vector<SchedulerLayoutResource> resources;
+    if (storage_) {
+        for (int i = 0; i < storage_->resourceCount(); ++i) {
+            const SchedulerResource& r = storage_->resource(i);
+            if (!r.visible)
+                continue;
+            resources.push_back({r.id.toInt(), r.name, r.qcolor(), r.readOnly});
+            ids.insert(r.id.toInt());
+        }
+        const QDateTime from(days_.front(), QTime(0, 0));
+        const QDateTime to(days_.back().addDays(1), QTime(0, 0));
+        shown_ = storage_->eventsInPeriod(from, to, ids);
+        if (!resources.empty() && ids.isEmpty())
+            shown_.clear();
+    }
+    // The selection keeps the events that are still shown.
+    const qsizetype before = selection_.size();
+    selection_.removeIf([this](const Key& k) { return shownIndexOf(k) < 0; });
+    if (selection_.size() != before)
+        Q_EMIT eventSelectionChanged();
+
+    SchedulerViewLayout::Input in;
+    in.resources = std::move(resources);
+    in.events.reserve(size_t(shown_.size()));
+    looks_.clear();
+    looks_.reserve(size_t(shown_.size()));
+    for (const SchedulerEventOccurrence& o : std::as_const(shown_)) {
+        const SchedulerEvent& e = *o.event;
+        in.events.push_back(
+            {o.startWall, o.finishWall, e.hasResource() ? e.resourceId().toInt() : 0,
+             e.hasResource(), e.isAllDay()});
+        SchedulerEventLook look;
+        look.caption = e.caption();
+        look.location = e.location();
+        look.label = colorFromValue(e.labelColor());
+        look.state = e.state();
+        look.recurring = o.type == TcxEventType::etOccurrence || o.type == TcxEventType::etCustom;
+        if (storage_ && e.hasResource()) {
+            const int r = storage_->resourceIndexOf(e.resourceId());
+            if (r >= 0) {
+                look.resource = storage_->resource(r).qcolor();
+                look.readOnly = storage_->resource(r).readOnly;
+            }
+        }
+        looks_.push_back(std::move(look));
+    }
+    SchedulerViewLayout::Input& current = const_cast<SchedulerViewLayout::Input&>(layout_.input());
+    current.resources.swap(in.resources);
+    current.events.swap(in.events);
+    relayout();
+}
+
+void SchedulerControl::relayout() {
+    SchedulerViewLayout::Input in = layout_.input();
+    in.viewType = viewType_;
+    in.groupBy = groupBy_;
+    in.days = days_;
+    in.size = viewArea_->size();
+    const QFontMetrics fm(viewArea_->font());
+    SchedulerMetrics& m = in.metrics;
+    const int line = fm.height();
+    m.headerHeight = line + line / 2 + 2;
+    m.slotHeight = line + line / 3 + 2;
+    m.laneHeight = line + line / 3 + 2;
+    m.dayNumberHeight = line + 4;
+    m.rulerWidth = fm.horizontalAdvance(QLocale().toString(QTime(23, 59), QLocale::ShortFormat)) +
+                   line;
+    m.edge = std::max(3, line / 4);
+    m.gap = std::max(2, line / 8);
+    m.rightMargin = std::max(6, line / 2);
+    m.slotMinutes = timeScale_;
+    if (scrollY_ < 0) {
+        in.scrollY = 0;
+        layout_.build(in);
+        scrollY_ = layout_.yOfTime(workStart_.msecsSinceStartOfDay()) - layout_.timeArea().top();
+    }
+    in.scrollY = scrollY_;
+    layout_.build(std::move(in));
+    scrollY_ = layout_.input().scrollY;
+    updateScrollBar();
+    for (size_t i = 0; i < looks_.size(); ++i)
+        looks_[i].selected = selection_.contains(keyOf(shown_[qsizetype(i)]));
+    viewArea_->update();
+}
+
+void SchedulerControl::updateScrollBar() {
+    const QSignalBlocker block(scrollBar_);
+    const bool month = viewType_ == SchedulerViewType::Month;
+    scrollBar_->setVisible(!month);
+    if (month)
+        return;
+    scrollBar_->setRange(0, layout_.maxScrollY());
+    scrollBar_->setPageStep(std::max(1, layout_.timeArea().height()));
+    scrollBar_->setSingleStep(layout_.input().metrics.slotHeight);
+    scrollBar_->setValue(layout_.input().scrollY);
+}
+
+void SchedulerControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+}
+
+SchedulerPaintOptions SchedulerControl::paintOptions() const {
+    SchedulerPaintOptions o;
+    o.palette = viewArea_->palette();
+    o.font = viewArea_->font();
+    o.locale = locale();
+    o.workStart = workStart_;
+    o.workFinish = workFinish_;
+    o.workDays = workDays_;
+    o.nowWall = nowWall();
+    o.looks = looks_;
+    o.selectionColumn = cellColumn_;
+    o.selectionStart = cellStart_;
+    o.selectionFinish = cellFinish_;
+    o.ghostRects = ghost_;
+    return o;
+}
+
+void SchedulerControl::paintView(QPainter& painter) {
+    paintSchedulerView(painter, layout_, paintOptions());
+}
+
+// --- events ---
+
+std::optional<SchedulerEventOccurrence> SchedulerControl::findShownEvent(const QUuid& id) const {
+    for (const SchedulerEventOccurrence& o : shown_) {
+        if (o.event->id() == id)
+            return o;
+    }
+    return std::nullopt;
+}
+
+bool SchedulerControl::makeEventVisible(const SchedulerEventOccurrence& event) {
+    const int i = shownIndexOf(keyOf(event));
+    if (i < 0)
+        return false;
+    selection_ = {keyOf(event)};
+    const int b = layout_.firstBoxOf(i);
+    if (b >= 0 && viewType_ != SchedulerViewType::Month) {
+        const SchedulerEventBox& box = layout_.boxes()[size_t(b)];
+        if (box.area == SchedulerArea::Time) {
+            const QRect time = layout_.timeArea();
+            if (box.rect.top() < time.top() || box.rect.bottom() > time.bottom())
+                scrollY_ = layout_.input().scrollY + box.rect.top() - time.top() -
+                           layout_.input().metrics.slotHeight;
+        }
+    }
+    relayout();
+    Q_EMIT eventSelectionChanged();
+    return true;
+}
+
+QList<SchedulerEventOccurrence> SchedulerControl::selectedEvents() const {
+    QList<SchedulerEventOccurrence> result;
+    for (const Key& k : selection_) {
+        const int i = shownIndexOf(k);
+        if (i >= 0)
+            result << shown_[i];
+    }
+    return result;
+}
+
+void SchedulerControl::clearEventSelection() {
+    if (selection_.isEmpty())
+        return;
+    selection_.clear();
+    relayout();
+    Q_EMIT eventSelectionChanged();
+}
+
+void SchedulerControl::selectCells(int column, qint64 startWall, qint64 finishWall) {
+    cellColumn_ = column;
+    cellStart_ = startWall;
+    cellFinish_ = finishWall;
+    cellAnchor_ = startWall;
+    viewArea_->update();
+}
+
+// --- writing ---
+
+bool SchedulerControl::changeEvent(
+    const SchedulerEventOccurrence& occurrence,
+    const std::function<void(SchedulerEvent&, bool series)>& change) {
+    if (!storage_ || occurrence.event == nullptr)
+        return false;
+    if (resourceReadOnly(occurrence.event->resourceId()))
+        return false;
+    SchedulerEvent* target = occurrence.event;
+    bool series = false;
+    if (occurrence.type == TcxEventType::etOccurrence || occurrence.type == TcxEventType::etCustom) {
+        ui::Prompt prompt;
+        prompt.text = QStringLiteral("\"%1\" is a recurring event. Do you want to change only "
+                                     "this occurrence?\n\nYes: this occurrence only.\nNo: the "
+                                     "whole series.")
+                          .arg(occurrence.event->caption());
+        prompt.icon = ui::PromptIcon::Confirmation;
+        prompt.buttons = ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
+        prompt.defaultButton = ui::PromptButton::Yes;
+        const ui::PromptButton answer = ui::PromptService::show(prompt);
+        if (answer == ui::PromptButton::Cancel || answer == ui::PromptButton::None)
+            return false;
+        series = answer == ui::PromptButton::No;
+        if (series) {
+            if (occurrence.type == TcxEventType::etCustom)
+                target = storage_->findEvent(occurrence.event->parentId());
+        } else if (occurrence.type == TcxEventType::etOccurrence) {
+            target = storage_->createOccurrence(*occurrence.event, occurrence.recurrenceIndex);
+        }
+        if (target == nullptr)
+            return false;
+    }
+    target->BeginEditing();
+    try {
+        change(*target, series);
+    } catch (...) {
+        target->CancelEditing();
+        throw;
+    }
+    target->EndEditing();
+    return true;
+}
+
+void SchedulerControl::setTimes(const SchedulerEventOccurrence& occurrence, qint64 start,
+                                qint64 finish, const QVariant& resource, bool copy) {
+    if (!storage_)
+        return;
+    SchedulerEvent& source = *occurrence.event;
+    if (resourceReadOnly(source.resourceId()) || resourceReadOnly(resource))
+        return;
+    if (copy) {
+        SchedulerEvent* e = storage_->createEvent();
+        e->BeginEditing();
+        e->setCaption(source.caption());
+        e->setLocation(source.location());
+        e->setMessage(source.message());
+        e->setLabelColor(source.labelColor());
+        e->setState(source.state());
+        e->setAllDay(source.isAllDay());
+        e->setResourceId(resource.isValid() ? resource : source.resourceId());
+        e->setStartWall(start);
+        e->setFinishWall(finish);
+        for (int i = 0; i < storage_->customFieldCount(); ++i)
+            e->setCustomValue(i, source.customValue(i));
+        e->EndEditing();
+        return;
+    }
+    const qint64 startDelta = start - occurrence.startWall;
+    const qint64 finishDelta = finish - occurrence.finishWall;
+    changeEvent(occurrence, [&](SchedulerEvent& e, bool series) {
+        if (series) {
+            // The whole series moves by what the occurrence moved.
+            const qint64 s = e.startWall() + startDelta;
+            const qint64 f = e.finishWall() + finishDelta;
+            if (e.hasValidRecurrence() && startDelta != 0) {
+                RecurrenceInfo info = e.recurrenceInfo();
+                const qint64 days = (s / kMsecsPerDay) - (e.startWall() / kMsecsPerDay);
+                info.start = localDateTimeFromWall(s);
+                if (info.recurrence == TcxRecurrence::cxreWeekly && days % 7 != 0) {
+                    const int shift = int(((days % 7) + 7) % 7);
+                    int mask = 0;
+                    for (int bit = 0; bit < 7; ++bit) {
+                        if (info.occurDays.toInt() & (1 << bit))
+                            mask |= 1 << ((bit + shift) % 7);
+                    }
+                    info.occurDays = WeekDays::fromInt(mask);
+                }
+                e.setRecurrenceInfo(info);
+            }
+            e.setStartWall(s);
+            e.setFinishWall(std::max(f, s));
+        } else {
+            e.setStartWall(start);
+            e.setFinishWall(finish);
+        }
+        if (resource.isValid())
+            e.setResourceId(resource);
+    });
+}
+
+bool SchedulerControl::runEditor(SchedulerEvent* event, bool readOnly, bool isNew,
+                                 bool recurring) {
+    EventEditorRequest request{event, storage_, readOnly, isNew, recurring, this};
+    std::unique_ptr<QDialog> dialog =
+        cxEventEditorClass ? cxEventEditorClass(request)
+                           : std::make_unique<DefaultEventEditor>(request);
+    if (!dialog) {
+        if (isNew)
+            event->CancelEditing();
+        return false;
+    }
+    event->BeginEditing();
+    bool accepted = false;
+    try {
+        accepted = dialog->exec() == QDialog::Accepted && !readOnly;
+    } catch (...) {
+        event->CancelEditing();
+        throw;
+    }
+    dialog.reset();
+    if (accepted)
+        event->EndEditing();
+    else
+        event->CancelEditing();
+    return accepted;
+}
+
+bool SchedulerControl::editEvent(const SchedulerEventOccurrence& occurrence, bool checkReadOnly,
+                                 bool forcePatternEditing) {
+    if (!storage_ || occurrence.event == nullptr)
+        return false;
+    const bool readOnly = checkReadOnly && resourceReadOnly(occurrence.event->resourceId());
+    SchedulerEvent* target = occurrence.event;
+    const bool member =
+        occurrence.type == TcxEventType::etOccurrence || occurrence.type == TcxEventType::etCustom;
+    if (member) {
+        bool series = forcePatternEditing;
+        if (!series && !readOnly) {
+            ui::Prompt prompt;
+            prompt.text = QStringLiteral("\"%1\" is a recurring event. Do you want to open only "
+                                         "this occurrence?\n\nYes: this occurrence only.\nNo: "
+                                         "the whole series.")
+                              .arg(occurrence.event->caption());
+            prompt.icon = ui::PromptIcon::Confirmation;
+            prompt.buttons =
+                ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
+            prompt.defaultButton = ui::PromptButton::Yes;
+            const ui::PromptButton answer = ui::PromptService::show(prompt);
+            if (answer == ui::PromptButton::Cancel || answer == ui::PromptButton::None)
+                return false;
+            series = answer == ui::PromptButton::No;
+        }
+        if (series && occurrence.type == TcxEventType::etCustom)
+            target = storage_->findEvent(occurrence.event->parentId());
+        else if (!series && occurrence.type == TcxEventType::etOccurrence)
+            target = storage_->createOccurrence(*occurrence.event, occurrence.recurrenceIndex);
+        if (target == nullptr)
+            return false;
+    }
+    return runEditor(target, readOnly, !target->isStored(), false);
+}
+
+bool SchedulerControl::newEvent(bool allDay, bool recurring) {
+    if (!storage_)
+        return false;
+    qint64 start = cellStart_;
+    qint64 finish = cellFinish_;
+    QVariant resource = columnResource(cellColumn_);
+    if (cellColumn_ < 0 || start == kNoWallTime) {
+        const QDate day = days_.front();
+        start = SchedulerViewLayout::dayStart(day) + workStart_.msecsSinceStartOfDay();
+        finish = start + slotMsecs();
+        resource = columnResource(0);
+    }
+    if (resourceReadOnly(resource))
+        return false;
+    if (allDay || viewType_ == SchedulerViewType::Month) {
+        start = start / kMsecsPerDay * kMsecsPerDay;
+        finish = std::max(start + kMsecsPerDay, (finish + kMsecsPerDay - 1) / kMsecsPerDay *
+                                                    kMsecsPerDay);
+        allDay = true;
+    }
+    SchedulerEvent* e = storage_->createEvent();
+    e->setStartWall(start);
+    e->setFinishWall(finish);
+    e->setAllDay(allDay);
+    e->setState(EventState::Busy);
+    if (resource.isValid())
+        e->setResourceId(resource);
+    if (recurring) {
+        RecurrenceInfo info;
+        info.recurrence = TcxRecurrence::cxreWeekly;
+        info.periodicity = 1;
+        info.occurDays = weekDayOf(QDate::fromJulianDay(start / kMsecsPerDay).dayOfWeek());
+        info.dayType = TcxDayType::cxdtDay;
+        info.count = -1;
+        info.start = localDateTimeFromWall(start);
+        e->setEventType(TcxEventType::etPattern);
+        e->setRecurrenceInfo(info);
+    }
+    return runEditor(e, false, true, recurring);
+}
+
+void SchedulerControl::deleteSelectedEvents() {
+    if (!storage_)
+        return;
+    const QList<SchedulerEventOccurrence> events = selectedEvents();
+    // Keys, not pointers: each delete can reload the storage.
+    QList<Key> keys;
+    for (const SchedulerEventOccurrence& o : events) {
+        if (!resourceReadOnly(o.event->resourceId()))
+            keys << keyOf(o);
+    }
+    for (const Key& k : std::as_const(keys)) {
+        const int i = shownIndexOf(k);
+        if (i < 0)
+            continue;
+        const SchedulerEventOccurrence o = shown_[i];
+        if (o.type == TcxEventType::etOccurrence || o.type == TcxEventType::etCustom) {
+            ui::Prompt prompt;
+            prompt.text = QStringLiteral("\"%1\" is a recurring event. Do you want to delete only "
+                                         "this occurrence?\n\nYes: this occurrence only.\nNo: "
+                                         "the whole series.")
+                              .arg(o.event->caption());
+            prompt.icon = ui::PromptIcon::Confirmation;
+            prompt.buttons =
+                ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
+            prompt.defaultButton = ui::PromptButton::Yes;
+            const ui::PromptButton answer = ui::PromptService::show(prompt);
+            if (answer == ui::PromptButton::Cancel || answer == ui::PromptButton::None)
+                continue;
+            SchedulerEvent* pattern = o.type == TcxEventType::etCustom
+                                          ? storage_->findEvent(o.event->parentId())
+                                          : o.event;
+            if (pattern == nullptr) {
+                // A changed occurrence whose series is not loaded: it alone goes.
+                o.event->setEventType(TcxEventType::etException);
+                continue;
+            }
+            if (answer == ui::PromptButton::No)
+                storage_->deleteEvent(pattern);
+            else
+                storage_->deleteOccurrence(pattern, o.recurrenceIndex);
+        } else {
+            storage_->deleteEvent(o.event);
+        }
+    }
+    selection_.clear();
+    changed(false);
+    Q_EMIT eventSelectionChanged();
+}
+
+// --- in-place editor ---
+
+void SchedulerControl::startInPlaceEditing(const QString& text) {
+    if (!storage_)
+        return;
+    QRect rect;
+    QString initial = text;
+    inPlaceKey_ = {};
+    inPlaceNew_ = false;
+    if (!selection_.isEmpty() && text.isEmpty()) {
+        const int i = shownIndexOf(selection_.front());
+        if (i < 0 || looks_[size_t(i)].readOnly)
+            return;
+        const int b = layout_.firstBoxOf(i);
+        if (b < 0)
+            return;
+        rect = layout_.boxes()[size_t(b)].rect;
+        inPlaceKey_ = selection_.front();
+        initial = shown_[i].event->caption();
+    } else {
+        if (cellColumn_ < 0 || resourceReadOnly(columnResource(cellColumn_)))
+            return;
+        if (viewType_ == SchedulerViewType::Month) {
+            rect = layout_.slotRect(cellColumn_, cellStart_);
+            rect.setHeight(layout_.input().metrics.laneHeight + 4);
+            rect.translate(0, layout_.input().metrics.dayNumberHeight);
+        } else if (cellFinish_ - cellStart_ >= kMsecsPerDay && cellStart_ % kMsecsPerDay == 0) {
+            const SchedulerColumn& c = layout_.columns()[size_t(cellColumn_)];
+            rect = QRect(c.left, layout_.allDayArea().top(), c.width,
+                         layout_.input().metrics.laneHeight + 4);
+        } else {
+            rect = layout_.spanRect(cellColumn_, cellStart_, cellFinish_);
+        }
+        inPlaceNew_ = true;
+    }
+    if (!inPlaceEditor_) {
+        inPlaceEditor_ = new QLineEdit(viewArea_);
+        inPlaceEditor_->setObjectName(QStringLiteral("schedulerInPlaceEditor"));
+        inPlaceEditor_->installEventFilter(this);
+        connect(inPlaceEditor_, &QLineEdit::editingFinished, this, [this] { commitInPlace(); });
+    }
+    inPlaceClosing_ = false;
+    const int height = std::max(rect.height(), inPlaceEditor_->sizeHint().height());
+    inPlaceEditor_->setGeometry(rect.x(), rect.y(), std::max(rect.width(), 60), height);
+    inPlaceEditor_->setText(initial);
+    if (text.isEmpty())
+        inPlaceEditor_->selectAll();
+    else
+        inPlaceEditor_->end(false);
+    inPlaceEditor_->show();
+    inPlaceEditor_->setFocus();
+}
+
+bool SchedulerControl::isEditingInPlace() const {
+    return inPlaceEditor_ && inPlaceEditor_->isVisible();
+}
+
+void SchedulerControl::commitInPlace() {
+    if (!isEditingInPlace() || inPlaceClosing_)
+        return;
+    inPlaceClosing_ = true;
+    const QString caption = inPlaceEditor_->text();
+    inPlaceEditor_->hide();
+    viewArea_->setFocus();
+    if (!storage_)
+        return;
+    if (inPlaceNew_) {
+        if (caption.trimmed().isEmpty())
+            return;
+        qint64 start = cellStart_;
+        qint64 finish = cellFinish_;
+        const bool allDay = viewType_ == SchedulerViewType::Month ||
+                            (finish - start >= kMsecsPerDay && start % kMsecsPerDay == 0);
+        if (viewType_ == SchedulerViewType::Month)
+            finish = start / kMsecsPerDay * kMsecsPerDay + kMsecsPerDay;
+        SchedulerEvent* e = storage_->createEvent();
+        e->BeginEditing();
+        e->setCaption(caption);
+        e->setStartWall(start);
+        e->setFinishWall(finish);
+        e->setAllDay(allDay);
+        e->setState(EventState::Busy);
+        const QVariant resource = columnResource(cellColumn_);
+        if (resource.isValid())
+            e->setResourceId(resource);
+        const QUuid id = e->id();
+        e->EndEditing();
+        if (const auto shown = findShownEvent(id))
+            selection_ = {keyOf(*shown)};
+        relayout();
+        return;
+    }
+    const int i = shownIndexOf(inPlaceKey_);
+    if (i < 0 || shown_[i].event->caption() == caption)
+        return;
+    changeEvent(shown_[i], [&](SchedulerEvent& e, bool) { e.setCaption(caption); });
+}
+
+void SchedulerControl::cancelInPlace() {
+    if (!isEditingInPlace())
+        return;
+    inPlaceClosing_ = true;
+    inPlaceEditor_->hide();
+    viewArea_->setFocus();
+}
+
+bool SchedulerControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == inPlaceEditor_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            cancelInPlace();
+            return true;
+        }
+        // Consumed here, or the view would take the key for "open the editor".
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            commitInPlace();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- mouse and keyboard ---
+
+void SchedulerControl::mousePress(QMouseEvent* event) {
+    viewArea_->setFocus(Qt::MouseFocusReason);
+    if (isEditingInPlace())
+        commitInPlace();
+    const QPoint pos = event->position().toPoint();
+    const SchedulerHit hit = layout_.hitTest(pos);
+    pressPos_ = pos;
+    pressHit_ = hit;
+    drag_ = DragMode::None;
+    if (hit.kind == SchedulerHit::Kind::Event) {
+        const Key key = keyOf(shown_[hit.event]);
+        const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+        if (!selection_.contains(key)) {
+            if (!ctrl)
+                selection_.clear();
+            selection_ << key;
+            Q_EMIT eventSelectionChanged();
+        }
+        cellColumn_ = -1;
+        if (event->button() == Qt::LeftButton) {
+            dragKey_ = key;
+            drag_ = DragMode::Pending;
+        }
+        relayout();
+        return;
+    }
+    if (!hit.isCell())
+        return;
+    if (!selection_.isEmpty()) {
+        selection_.clear();
+        Q_EMIT eventSelectionChanged();
+        relayout();
+    }
+    const qint64 unit = hit.kind == SchedulerHit::Kind::TimeSlot ? slotMsecs() : kMsecsPerDay;
+    if (event->button() == Qt::RightButton && hit.column == cellColumn_ &&
+        hit.wall >= cellStart_ && hit.wall < cellFinish_)
+        return;
+    selectCells(hit.column, hit.wall, hit.wall + unit);
+    if (event->button() == Qt::LeftButton)
+        drag_ = DragMode::SelectCells;
+}
+
+void SchedulerControl::mouseMove(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (drag_ == DragMode::None) {
+        const SchedulerHit hit = layout_.hitTest(pos);
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (hit.kind == SchedulerHit::Kind::Event && hit.edge != SchedulerHit::Edge::None &&
+            !looks_[size_t(hit.event)].readOnly)
+            shape = hit.area == SchedulerArea::Time ? Qt::SizeVerCursor : Qt::SizeHorCursor;
+        viewArea_->setCursor(shape);
+        return;
+    }
+    updateDrag(pos);
+}
+
+void SchedulerControl::updateDrag(QPoint pos) {
+    const SchedulerHit hit = layout_.hitTest(pos);
+    if (drag_ == DragMode::SelectCells) {
+        if (!hit.isCell() && hit.kind != SchedulerHit::Kind::Event)
+            return;
+        if (hit.column != cellColumn_ || hit.area != pressHit_.area)
+            return;
+        const qint64 unit = hit.area == SchedulerArea::Time ? slotMsecs() : kMsecsPerDay;
+        cellStart_ = std::min(cellAnchor_, hit.wall);
+        cellFinish_ = std::max(cellAnchor_, hit.wall) + unit;
+        viewArea_->update();
+        return;
+    }
+    if (drag_ == DragMode::Pending) {
+        if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance())
+            return;
+        const int i = shownIndexOf(dragKey_);
+        if (i < 0 || looks_[size_t(i)].readOnly) {
+            drag_ = DragMode::None;
+            return;
+        }
+        drag_ = pressHit_.edge == SchedulerHit::Edge::Start    ? DragMode::ResizeStart
+                : pressHit_.edge == SchedulerHit::Edge::Finish ? DragMode::ResizeFinish
+                                                               : DragMode::Move;
+    }
+    const int i = shownIndexOf(dragKey_);
+    if (i < 0 || hit.column < 0 || hit.wall == kNoWallTime) {
+        ghost_.clear();
+        dragColumn_ = -1;
+        viewArea_->update();
+        return;
+    }
+    const SchedulerEventOccurrence& o = shown_[i];
+    const bool byDays = pressHit_.area != SchedulerArea::Time;
+    const qint64 slot = slotMsecs();
+    qint64 target = hit.wall;
+    if (!byDays && hit.area != SchedulerArea::Time)
+        target = hit.wall + pressHit_.wall % kMsecsPerDay;  // dropped on a day: keep the time
+    const qint64 from = byDays ? pressHit_.wall / kMsecsPerDay * kMsecsPerDay : pressHit_.wall;
+    const qint64 to = byDays ? target / kMsecsPerDay * kMsecsPerDay : target;
+    const qint64 finish = o.finishWall == kNoWallTime ? o.startWall : o.finishWall;
+    const qint64 unit = byDays ? kMsecsPerDay : slot;
+    switch (drag_) {
+        case DragMode::Move:
+            dragStart_ = o.startWall + (to - from);
+            dragFinish_ = finish + (to - from);
+            break;
+        case DragMode::ResizeStart:
+            dragStart_ = std::min(to, finish - unit);
+            dragFinish_ = finish;
+            break;
+        case DragMode::ResizeFinish:
+            dragStart_ = o.startWall;
+            dragFinish_ = std::max(to + unit, o.startWall + unit);
+            break;
+        default:
+            break;
+    }
+    dragColumn_ = hit.column;
+    ghost_.clear();
+    if (layout_.isMonth()) {
+        ghost_ << layout_.cellRect(hit.column, hit.row);
+    } else if (hit.area == SchedulerArea::Time && !byDays) {
+        ghost_ << layout_.spanRect(hit.column, dragStart_, dragFinish_);
+    } else {
+        const SchedulerColumn& c = layout_.columns()[size_t(hit.column)];
+        ghost_ << QRect(c.left + 1, layout_.allDayArea().top() + 1, c.width - 3,
+                        layout_.allDayArea().height() - 3);
+    }
+    viewArea_->update();
+}
+
+void SchedulerControl::mouseRelease(QMouseEvent* event) {
+    if (drag_ == DragMode::Move || drag_ == DragMode::ResizeStart ||
+        drag_ == DragMode::ResizeFinish) {
+        updateDrag(event->position().toPoint());
+        finishDrag(event->modifiers().testFlag(Qt::ControlModifier));
+        return;
+    }
+    drag_ = DragMode::None;
+}
+
+void SchedulerControl::finishDrag(bool copy) {
+    const DragMode mode = drag_;
+    drag_ = DragMode::None;
+    ghost_.clear();
+    viewArea_->update();
+    const int i = shownIndexOf(dragKey_);
+    if (i < 0 || dragColumn_ < 0 || dragStart_ == kNoWallTime)
+        return;
+    const SchedulerEventOccurrence o = shown_[i];
+    const QVariant resource = mode == DragMode::Move ? columnResource(dragColumn_) : QVariant();
+    const bool sameResource =
+        !resource.isValid() || (o.event->hasResource() && o.event->resourceId() == resource);
+    if (dragStart_ == o.startWall && dragFinish_ == o.finishWall && sameResource && !copy)
+        return;
+    setTimes(o, dragStart_, dragFinish_, resource, copy && mode == DragMode::Move);
+}
+
+void SchedulerControl::cancelDrag() {
+    drag_ = DragMode::None;
+    ghost_.clear();
+    viewArea_->update();
+}
+
+void SchedulerControl::mouseDoubleClick(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    drag_ = DragMode::None;
+    const SchedulerHit hit = layout_.hitTest(event->position().toPoint());
+    if (hit.kind == SchedulerHit::Kind::Event) {
+        editEvent(shown_[hit.event], true, false);
+        return;
+    }
+    if (hit.isCell()) {
+        if (hit.column != cellColumn_ || hit.wall < cellStart_ || hit.wall >= cellFinish_) {
+            const qint64 unit =
+                hit.kind == SchedulerHit::Kind::TimeSlot ? slotMsecs() : kMsecsPerDay;
+            selectCells(hit.column, hit.wall, hit.wall + unit);
+        }
+        newEvent(hit.kind != SchedulerHit::Kind::TimeSlot, false);
+    }
+}
+
+void SchedulerControl::moveCellSelection(int key, bool extend) {
+    const int count = int(layout_.columns().size());
+    if (count == 0)
+        return;
+    const bool month = layout_.isMonth();
+    if (cellColumn_ < 0) {
+        const qint64 start = month ? SchedulerViewLayout::dayStart(days_.front())
+                                   : SchedulerViewLayout::dayStart(layout_.columns()[0].date) +
+                                         workStart_.msecsSinceStartOfDay();
+        selectCells(0, start, start + (month ? kMsecsPerDay : slotMsecs()));
+        return;
+    }
+    const qint64 unit = month ? kMsecsPerDay : slotMsecs();
+    const bool allDay = !month && cellFinish_ - cellStart_ >= kMsecsPerDay &&
+                        cellStart_ % kMsecsPerDay == 0;
+    qint64 edge = extend && cellAnchor_ < cellFinish_ - unit ? cellFinish_ - unit : cellStart_;
+    int column = cellColumn_;
+    qint64 timeOfDay = edge - SchedulerViewLayout::dayStart(
+                                  QDate::fromJulianDay(edge / kMsecsPerDay));
+    switch (key) {
+        case Qt::Key_Up:
+            if (month)
+                edge -= 7 * kMsecsPerDay;
+            else if (!allDay)
+                edge = std::max(edge - unit, edge - timeOfDay);
+            break;
+        case Qt::Key_Down:
+            if (month)
+                edge += 7 * kMsecsPerDay;
+            else if (!allDay)
+                edge = std::min(edge + unit, edge - timeOfDay + kMsecsPerDay - unit);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            if (extend)
+                return;
+            column = std::clamp(column + (key == Qt::Key_Left ? -1 : 1), 0, count - 1);
+            const QDate oldDate = layout_.columns()[size_t(cellColumn_)].date;
+            const QDate newDate = layout_.columns()[size_t(column)].date;
+            edge += (newDate.toJulianDay() - oldDate.toJulianDay()) * kMsecsPerDay;
+            break;
+        }
+        default:
+            return;
+    }
+    if (month) {
+        const qint64 first = SchedulerViewLayout::dayStart(days_.front());
+        const qint64 last = SchedulerViewLayout::dayStart(days_.back());
+        if (edge < first || edge > last)
+            return;
+    }
+    if (extend) {
+        cellStart_ = std::min(cellAnchor_, edge);
+        cellFinish_ = std::max(cellAnchor_, edge) + unit;
+        viewArea_->update();
+    } else if (allDay) {
+        const qint64 day0 = edge / kMsecsPerDay * kMsecsPerDay;
+        selectCells(column, day0, day0 + kMsecsPerDay);
+    } else {
+        selectCells(column, edge, edge + unit);
+    }
+    // Keep the selected slot in sight.
+    if (!month && !allDay) {
+        const QRect r = layout_.slotRect(cellColumn_, edge);
+        const QRect time = layout_.timeArea();
+        if (r.top() < time.top() || r.bottom() > time.bottom()) {
+            scrollY_ = layout_.input().scrollY + (r.top() < time.top()
+                                                      ? r.top() - time.top()
+                                                      : r.bottom() - time.bottom());
+            relayout();
+        }
+    }
+}
+
+void SchedulerControl::selectNextEvent(bool forward) {
+    if (shown_.isEmpty())
+        return;
+    int i = selection_.isEmpty() ? -1 : shownIndexOf(selection_.back());
+    if (i < 0)
+        i = forward ? 0 : int(shown_.size()) - 1;
+    else
+        i = (i + (forward ? 1 : int(shown_.size()) - 1)) % int(shown_.size());
+    cellColumn_ = -1;
+    makeEventVisible(shown_[i]);
+}
+
+void SchedulerControl::keyPress(QKeyEvent* event) {
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    switch (event->key()) {
+        case Qt::Key_Delete:
+            deleteSelectedEvents();
+            return;
+        case Qt::Key_F2:
+            if (!selection_.isEmpty())
+                startInPlaceEditing();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!selection_.isEmpty()) {
+                const int i = shownIndexOf(selection_.front());
+                if (i >= 0)
+                    editEvent(shown_[i], true, false);
+            } else if (cellColumn_ >= 0) {
+                newEvent(cellFinish_ - cellStart_ >= kMsecsPerDay, false);
+            }
+            return;
+        case Qt::Key_Escape:
+            if (drag_ != DragMode::None)
+                cancelDrag();
+            else
+                clearEventSelection();
+            return;
+        case Qt::Key_Tab:
+            selectNextEvent(true);
+            return;
+        case Qt::Key_Backtab:
+            selectNextEvent(false);
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (!selection_.isEmpty())
+                clearEventSelection();
+            moveCellSelection(event->key(), shift);
+            return;
+        case Qt::Key_Control:
+            return;
+        default:
+            break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isPrint() &&
+        !event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier) &&
+        cellColumn_ >= 0 && selection_.isEmpty()) {
+        startInPlaceEditing(text);
+        return;
+    }
+    event->ignore();
+}
+
+void SchedulerControl::wheel(QWheelEvent* event) {
+    if (viewType_ == SchedulerViewType::Month) {
+        event->ignore();
+        return;
+    }
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0)
+        return;
+    scrollBar_->setValue(scrollBar_->value() - steps * 3 * layout_.input().metrics.slotHeight);
+}
+
+void SchedulerControl::contextMenu(QContextMenuEvent* event) {
+    const SchedulerHit hit = layout_.hitTest(event->pos());
+    std::unique_ptr<QMenu> menu;
+    if (hit.kind == SchedulerHit::Kind::Event) {
+        const Key key = keyOf(shown_[hit.event]);
+        if (!selection_.contains(key)) {
+            selection_ = {key};
+            relayout();
+            Q_EMIT eventSelectionChanged();
+        }
+        menu = createEventPopupMenu();
+    } else if (hit.isCell()) {
+        if (hit.column != cellColumn_ || hit.wall < cellStart_ || hit.wall >= cellFinish_) {
+            const qint64 unit =
+                hit.kind == SchedulerHit::Kind::TimeSlot ? slotMsecs() : kMsecsPerDay;
+            selectCells(hit.column, hit.wall, hit.wall + unit);
+        }
+        menu = createCellPopupMenu();
+    }
+    if (menu)
+        menu->exec(event->globalPos());
+}
+
+// --- menus ---
+
+std::unique_ptr<QMenu> SchedulerControl::createCellPopupMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("schedulerCellPopupMenu"));
+    const bool readOnly = resourceReadOnly(columnResource(cellColumn_)) || !storage_;
+    QAction* a = menu->addAction(QStringLiteral("&New Event"), this, [this] { newEvent(false, false); });
+    a->setEnabled(!readOnly);
+    a = menu->addAction(QStringLiteral("New All Day &Event"), this, [this] { newEvent(true, false); });
+    a->setEnabled(!readOnly);
+    a = menu->addAction(QStringLiteral("New &Recurring Event"), this,
+                        [this] { newEvent(false, true); });
+    a->setEnabled(!readOnly);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("T&oday"), this, [this] {
+        goToDate(currentDateTime().date(), viewType_ == SchedulerViewType::Day
+                                               ? SchedulerViewType::Day
+                                               : viewType_);
+    });
+    menu->addAction(QStringLiteral("Go &to Date..."), this, [this] { goToDateDialog(); });
+    const QDate day = cellStart_ == kNoWallTime ? days_.front()
+                                                : QDate::fromJulianDay(cellStart_ / kMsecsPerDay);
+    menu->addAction(QStringLiteral("Go to This &Day"), this,
+                    [this, day] { goToDate(day, SchedulerViewType::Day); });
+    return menu;
+}
+
+std::unique_ptr<QMenu> SchedulerControl::createEventPopupMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("schedulerEventPopupMenu"));
+    const QList<SchedulerEventOccurrence> events = selectedEvents();
+    const bool readOnly =
+        std::any_of(events.cbegin(), events.cend(), [this](const SchedulerEventOccurrence& o) {
+            return resourceReadOnly(o.event->resourceId());
+        });
+    QList<Key> keys;
+    for (const SchedulerEventOccurrence& o : events)
+        keys << keyOf(o);
+    // Applies a change to each selected event still shown when the item is chosen.
+    const auto forEach = [this, keys](const std::function<void(SchedulerEvent&)>& change) {
+        for (const Key& k : keys) {
+            const int i = shownIndexOf(k);
+            if (i >= 0)
+                changeEvent(shown_[i], [&](SchedulerEvent& e, bool) { change(e); });
+        }
+    };
+
+    QAction* open = menu->addAction(QStringLiteral("&Open"), this, [this, keys] {
+        const int i = keys.isEmpty() ? -1 : shownIndexOf(keys.front());
+        if (i >= 0)
+            editEvent(shown_[i], true, false);
+    });
+    open->setEnabled(events.size() == 1);
+
+    QMenu* labels = menu->addMenu(QStringLiteral("Label"));
+    labels->setObjectName(QStringLiteral("schedulerLabelMenu"));
+    labels->setEnabled(!readOnly && !events.isEmpty());
+    const int current = events.size() == 1 ? events.front().event->labelColor() : -1;
+    const int swatch = fontMetrics().height() - 2;
+    for (const EventLabel& label : eventLabels().labels()) {
+        QAction* a = labels->addAction(QIcon(colorSwatch(colorFromValue(label.color), swatch)),
+                                       label.caption);
+        a->setCheckable(true);
+        a->setChecked(label.color == current);
+        const int color = label.color;
+        connect(a, &QAction::triggered, this,
+                [forEach, color] { forEach([color](SchedulerEvent& e) { e.setLabelColor(color); }); });
+    }
+
+    QMenu* showAs = menu->addMenu(QStringLiteral("&Show Time As"));
+    showAs->setObjectName(QStringLiteral("schedulerShowTimeAsMenu"));
+    showAs->setEnabled(!readOnly && !events.isEmpty());
+    const std::pair<EventState, QString> states[] = {
+        {EventState::Free, QStringLiteral("&Free")},
+        {EventState::Tentative, QStringLiteral("&Tentative")},
+        {EventState::Busy, QStringLiteral("&Busy")},
+        {EventState::OutOfOffice, QStringLiteral("&Out of Office")},
+    };
+    for (const auto& [state, caption] : states) {
+        QAction* a = showAs->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(events.size() == 1 && events.front().event->state() == state);
+        const EventState s = state;
+        connect(a, &QAction::triggered, this,
+                [forEach, s] { forEach([s](SchedulerEvent& e) { e.setState(s); }); });
+    }
+    menu->addSeparator();
+    QAction* del = menu->addAction(QStringLiteral("&Delete"), this, [this, keys] {
+        selection_ = keys;
+        deleteSelectedEvents();
+    });
+    del->setEnabled(!readOnly && !events.isEmpty());
+    Q_EMIT eventPopupMenuPopup(menu.get(), labels);
+    return menu;
+}
+
+void SchedulerControl::goToDateDialog() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Go to Date"));
+    auto* form = new QFormLayout(&dialog);
+    auto* date = new QDateEdit(days_.front(), &dialog);
+    date->setCalendarPopup(true);
+    auto* view = new QComboBox(&dialog);
+    view->addItem(QStringLiteral("Day"), int(SchedulerViewType::Day));
+    view->addItem(QStringLiteral("Work Week"), int(SchedulerViewType::WorkWeek));
+    view->addItem(QStringLiteral("Week"), int(SchedulerViewType::Week));
+    view->addItem(QStringLiteral("Month"), int(SchedulerViewType::Month));
+    view->setCurrentIndex(int(viewType_));
+    form->addRow(QStringLiteral("&Date:"), date);
+    form->addRow(QStringLiteral("&Show in:"), view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() == QDialog::Accepted)
+        goToDate(date->date(), SchedulerViewType(view->currentData().toInt()));
+}
+
+// --- layout file ---
+
+void SchedulerControl::saveLayout(ui::IniFile& file, const QString& section) const {
+    file.writeString(section, QStringLiteral("ViewType"), viewTypeName(viewType_));
+    file.writeInteger(section, QStringLiteral("GroupBy"), int(groupBy_));
+    file.writeInteger(section, QStringLiteral("ViewPosition"), int(viewPosition_));
+    file.writeBool(section, QStringLiteral("DateNavigator"), navigatorVisible_);
+    file.writeBool(section, QStringLiteral("ControlBox"), controlBoxVisible_);
+    file.writeInteger(section, QStringLiteral("TimeScale"), timeScale_);
+    file.writeInteger(section, QStringLiteral("WorkStart"), workStart_.msecsSinceStartOfDay() / 60000);
+    file.writeInteger(section, QStringLiteral("WorkFinish"),
+                      workFinish_.msecsSinceStartOfDay() / 60000);
+}
+
+void SchedulerControl::restoreLayout(const ui::IniFile& file, const QString& section) {
+    if (!file.sectionExists(section))
+        return;
+    BeginUpdate();
+    const auto end = qScopeGuard([this] { EndUpdate(); });
+    const QString view = file.readString(section, QStringLiteral("ViewType"), {});
+    for (SchedulerViewType t : {SchedulerViewType::Day, SchedulerViewType::WorkWeek,
+                                SchedulerViewType::Week, SchedulerViewType::Month}) {
+        if (view.compare(viewTypeName(t), Qt::CaseInsensitive) == 0)
+            setViewType(t);
+    }
+    const int group = file.readInteger(section, QStringLiteral("GroupBy"), int(groupBy_));
+    if (group == 0 || group == 1)
+        setGroupBy(SchedulerGroupBy(group));
+    const int position =
+        file.readInteger(section, QStringLiteral("ViewPosition"), int(viewPosition_));
+    if (position == 0 || position == 1)
+        setViewPosition(SchedulerViewPosition(position));
+    setDateNavigatorVisible(
+        file.readBool(section, QStringLiteral("DateNavigator"), navigatorVisible_));
+    setControlBoxVisible(file.readBool(section, QStringLiteral("ControlBox"), controlBoxVisible_));
+    setTimeScale(file.readInteger(section, QStringLiteral("TimeScale"), timeScale_));
+    const int start = file.readInteger(section, QStringLiteral("WorkStart"), -1);
+    const int finish = file.readInteger(section, QStringLiteral("WorkFinish"), -1);
+    if (start >= 0 && finish > start && finish <= 24 * 60)
+        setWorkTime(QTime(0, 0).addSecs(start * 60),
+                    finish == 24 * 60 ? QTime(23, 59) : QTime(0, 0).addSecs(finish * 60));
+}
+
+}  // namespace scheduler

@@ -1,0 +1,557 @@
+#include "schedulerpainter.h"
+
+#include "schedulertime.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QHash>
+#include <QPainterPath>
+#include <QStaticText>
+
+#include <algorithm>
+#include <numeric>
+
+namespace scheduler {
+
+namespace {
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+bool isDark(const QColor& c) {
+    return c.lightnessF() < 0.5;
+}
+
+struct Colors {
+    QColor base, text, work, offWork, hourLine, slotLine, columnLine, header, headerText, today,
+        selection, selectionText, now, readOnly, outOfMonth;
+};
+
+Colors colorsOf(const QPalette& p) {
+    Colors c;
+    c.base = p.color(QPalette::Base);
+    c.text = p.color(QPalette::Text);
+    c.work = c.base;
+    c.offWork = mix(c.base, c.text, isDark(c.base) ? 0.10 : 0.06);
+    c.hourLine = mix(c.base, c.text, 0.22);
+    c.slotLine = mix(c.base, c.text, 0.10);
+    c.columnLine = mix(c.base, c.text, 0.30);
+    c.header = p.color(QPalette::Button);
+    c.headerText = p.color(QPalette::ButtonText);
+    c.selection = p.color(QPalette::Highlight);
+    c.selectionText = p.color(QPalette::HighlightedText);
+    c.today = mix(c.header, c.selection, 0.35);
+    c.now = isDark(c.base) ? QColor(255, 110, 90) : QColor(214, 40, 30);
+    c.readOnly = mix(c.base, c.text, 0.16);
+    c.outOfMonth = mix(c.base, c.text, isDark(c.base) ? 0.06 : 0.035);
+    return c;
+}
+
+bool isWorkDay(const SchedulerPaintOptions& o, QDate date) {
+    const auto day = Qt::DayOfWeek(date.dayOfWeek());
+    if (o.workDays.isEmpty())
+        return day != Qt::Saturday && day != Qt::Sunday;
+    return o.workDays.contains(day);
+}
+
+// The fill of an event: its label colour, or without a label a tint of its resource colour.
+QColor eventFill(const SchedulerEventLook& look, const Colors& c) {
+    if (look.label.isValid())
+        return isDark(c.base) ? mix(look.label, c.base, 0.25) : look.label;
+    if (look.resource.isValid())
+        return mix(c.base, look.resource, 0.28);
+    return mix(c.base, c.selection, 0.22);
+}
+
+QString timeText(const QLocale& locale, qint64 wall) {
+    const QTime t = QTime::fromMSecsSinceStartOfDay(int(wall % kMsecsPerDay));
+    return locale.toString(t, QLocale::ShortFormat);
+}
+
+// Colours and texts that many boxes share, worked out once per paint.
+struct PaintCache {
+    struct Style {
+        QColor fill, text, border, hatch;
+    };
+    QHash<quint64, Style> styles;
+    QHash<int, QString> times;  // minute of the day -> text
+    QFont bold;
+
+    const Style& style(const SchedulerEventLook& look, const Colors& c) {
+        const quint64 key = (quint64(look.label.isValid() ? look.label.rgb() : 1) << 32) |
+                            (look.resource.isValid() ? look.resource.rgb() : 1);
+        auto it = styles.find(key);
+        if (it == styles.end()) {
+            Style s;
+            s.fill = eventFill(look, c);
+            s.text = readableTextColor(s.fill);
+            s.border = s.fill.darker(isDark(s.fill) ? 70 : 135);
+            s.hatch = mix(s.fill, s.text, 0.25);
+            it = styles.insert(key, s);
+        }
+        return *it;
+    }
+    const QString& time(const QLocale& locale, qint64 wall) {
+        const int minute = int(wall % kMsecsPerDay / kMsecsPerMinute);
+        auto it = times.find(minute);
+        if (it == times.end())
+            it = times.insert(minute, timeText(locale, wall) + u' ');
+        return *it;
+    }
+};
+
+// Draws the given boxes: the shapes first, batched by colour (one call per colour rather than
+// several per event, which is what keeps a crowded view quick), then the texts.
+void drawEvents(QPainter& p, const SchedulerViewLayout& layout, const std::vector<int>& which,
+                const Colors& c, const SchedulerPaintOptions& o, const QFontMetrics& fm,
+                PaintCache& cache) {
+    const auto& events = layout.input().events;
+    const int strip = std::max(3, fm.height() / 5);
+    QHash<QRgb, QList<QRect>> frames, fills, strips, hatches;
+    QList<QRect> freeStrips, tentativeStrips;
+    for (int i : which) {
+        const SchedulerEventBox& box = layout.boxes()[size_t(i)];
+        const SchedulerEventLook& look = o.looks[size_t(box.event)];
+        const PaintCache::Style& style = cache.style(look, c);
+        const QRect& r = box.rect;
+        const int frame = look.selected ? 2 : 1;
+        frames[look.selected ? c.selection.rgb() : style.border.rgb()].append(r);
+        const QRect inner = r.adjusted(frame, frame, -frame, -frame);
+        fills[style.fill.rgb()].append(inner);
+        const QRect stripRect(inner.left(), inner.top(), strip, inner.height());
+        if (look.resource.isValid() && r.width() > 2 * strip)
+            strips[look.resource.rgb()].append(stripRect);
+        if (look.state == EventState::Free)
+            freeStrips.append(stripRect);
+        else if (look.state == EventState::Tentative)
+            tentativeStrips.append(stripRect);
+        if (look.readOnly)
+            hatches[style.hatch.rgb()].append(inner);
+    }
+    p.setPen(Qt::NoPen);
+    if (qEnvironmentVariableIsSet("XX_NOSHAPE")) return;
+    for (const auto* layer : {&frames, &fills, &strips}) {
+        for (auto it = layer->cbegin(); it != layer->cend(); ++it) {
+            p.setBrush(QColor::fromRgb(it.key()));
+            p.drawRects(it->constData(), int(it->size()));
+        }
+    }
+    // Time that others may book: a free strip, a hatched one when tentative.
+    p.setBrush(c.base);
+    p.drawRects(freeStrips.constData(), int(freeStrips.size()));
+    p.setBrush(QBrush(c.base, Qt::BDiagPattern));
+    p.drawRects(tentativeStrips.constData(), int(tentativeStrips.size()));
+    for (auto it = hatches.cbegin(); it != hatches.cend(); ++it) {
+        p.setBrush(QBrush(QColor::fromRgb(it.key()), Qt::BDiagPattern));
+        p.drawRects(it->constData(), int(it->size()));
+    }
+    p.setBrush(Qt::NoBrush);
+
+    const int pad = std::max(2, fm.height() / 6);
+    const int lineHeight = fm.height();
+    if (qEnvironmentVariableIsSet("XX_NOTEXT")) return;
+    for (int i : which) {
+        const SchedulerEventBox& box = layout.boxes()[size_t(i)];
+        const SchedulerEventLook& look = o.looks[size_t(box.event)];
+        const SchedulerLayoutEvent& e = events[size_t(box.event)];
+        const QRect& r = box.rect;
+        QRect textRect = r.adjusted(strip + pad + 1, 1, -pad, -1);
+        if (textRect.width() < fm.averageCharWidth() * 2 || textRect.height() < fm.ascent())
+            continue;
+        const QColor& text = cache.style(look, c).text;
+        if (look.recurring && textRect.width() > fm.height() * 2) {
+            // A small circling arrow marks an occurrence of a series.
+            const int s = std::min(fm.ascent() - 2, r.height() - 4);
+            const QRect icon(r.right() - pad - s, r.top() + 2, s, s);
+            p.setPen(QPen(text, std::max(1.0, s / 8.0)));
+            p.drawArc(icon.adjusted(1, 1, -1, -1), 60 * 16, 280 * 16);
+            p.drawLine(icon.right() - 1, icon.top() + 1, icon.right() - 1,
+                       icon.top() + s / 3 + 1);
+            textRect.setRight(icon.left() - pad);
+        }
+        p.setPen(text);
+        QString first;
+        // Boxes without a time scale show the start time, when there is room for it.
+        if (box.area != SchedulerArea::Time && !e.allDay && !box.continuesBefore &&
+            textRect.width() > fm.averageCharWidth() * 14)
+            first = cache.time(o.locale, e.startWall);
+        if (box.continuesBefore && box.area != SchedulerArea::Time)
+            first = QStringLiteral("\u25C2 ") + first;
+        first += look.caption;
+        if (box.continuesAfter && box.area != SchedulerArea::Time)
+            first += QStringLiteral(" \u25B8");
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, first);
+        if (box.area == SchedulerArea::Time && textRect.height() >= 2 * lineHeight &&
+            !look.location.isEmpty()) {
+            p.setFont(o.font);
+            p.drawText(textRect.adjusted(0, lineHeight, 0, 0),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, look.location);
+            p.setFont(cache.bold);
+        }
+    }
+}
+
+// Captions and day numbers repeat across the groups of columns: laid out once per text and
+// drawn from the prepared glyphs after that.
+struct TextCache {
+    QHash<QString, QStaticText> plain;
+    QHash<QString, QStaticText> strong;
+
+    void draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, bool bold) {
+        QHash<QString, QStaticText>& cache = bold ? strong : plain;
+        auto it = cache.find(text);
+        if (it == cache.end()) {
+            QStaticText st(text);
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(p.transform(), p.font());
+            it = cache.insert(text, st);
+        }
+        const QSizeF size = it->size();
+        if (size.width() > r.width()) {
+            p.drawText(r, int(align) | Qt::TextSingleLine, text);
+            return;
+        }
+        qreal x = r.left();
+        if (align & Qt::AlignRight)
+            x = r.left() + r.width() - size.width();
+        else if (align & Qt::AlignHCenter)
+            x = r.left() + (r.width() - size.width()) / 2;
+        const qreal y = r.top() + (r.height() - size.height()) / 2;
+        p.drawStaticText(QPointF(x, y), *it);
+    }
+};
+
+void drawHeaders(QPainter& p, const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
+                 const Colors& c, const QFont& bold, QDate today, TextCache& texts) {
+    const auto& resources = layout.input().resources;
+    const QFontMetrics fm(o.font);
+    // How much of a date fits is decided once per column width, on the widest date.
+    int levelWidth = -1;
+    int level = 0;  // 0: "Wed 30 Sep", 1: "Wed 30", 2: "30"
+    const QString wideDay = o.locale.dayName(3, QLocale::ShortFormat);
+    const QString wideMonth = o.locale.monthName(9, QLocale::ShortFormat);
+    bool longNames = true;
+    int longWidth = -1;
+    for (const SchedulerHeader& h : layout.headers()) {
+        QColor bg = c.header;
+        QColor fg = c.headerText;
+        QString text;
+        bool strong = false;
+        if (h.resource >= 0) {
+            const SchedulerLayoutResource& r = resources[size_t(h.resource)];
+            bg = mix(c.header, r.color.isValid() ? r.color : c.header, 0.30);
+            fg = readableTextColor(bg);
+            strong = true;
+            text = QFontMetrics(bold).elidedText(r.name, Qt::ElideRight, h.rect.width() - 6);
+        } else if (h.weekDayOnly) {
+            if (longWidth != h.rect.width()) {
+                longWidth = h.rect.width();
+                longNames = fm.horizontalAdvance(o.locale.dayName(3, QLocale::LongFormat)) <=
+                            h.rect.width() - 4;
+            }
+            text = o.locale.dayName(h.date.dayOfWeek(),
+                                    longNames ? QLocale::LongFormat : QLocale::ShortFormat);
+        } else {
+            if (levelWidth != h.rect.width()) {
+                levelWidth = h.rect.width();
+                const int room = h.rect.width() - 6;
+                level = fm.horizontalAdvance(wideDay + QStringLiteral(" 30 ") + wideMonth) <= room
+                            ? 0
+                        : fm.horizontalAdvance(wideDay + QStringLiteral(" 30")) <= room ? 1
+                                                                                          : 2;
+            }
+            const QString number = QString::number(h.date.day());
+            if (level == 2)
+                text = number;
+            else
+                text = o.locale.dayName(h.date.dayOfWeek(), QLocale::ShortFormat) + u' ' + number;
+            if (level == 0)
+                text += u' ' + o.locale.monthName(h.date.month(), QLocale::ShortFormat);
+            if (h.date == today) {
+                bg = c.today;
+                fg = readableTextColor(bg);
+                strong = true;
+            }
+        }
+        p.fillRect(h.rect, bg);
+        if (h.resource >= 0) {
+            const SchedulerLayoutResource& r = resources[size_t(h.resource)];
+            const int band = std::max(3, fm.height() / 5);
+            if (r.color.isValid())
+                p.fillRect(QRect(h.rect.left(), h.rect.bottom() - band + 1, h.rect.width(), band),
+                           r.color);
+            if (r.readOnly)
+                p.fillRect(h.rect, QBrush(mix(bg, fg, 0.3), Qt::BDiagPattern));
+        }
+        p.setPen(c.columnLine);
+        p.drawLine(h.rect.topRight(), h.rect.bottomRight());
+        p.drawLine(h.rect.bottomLeft(), h.rect.bottomRight());
+        p.setPen(fg);
+        p.setFont(strong ? bold : o.font);
+        texts.draw(p, h.rect.adjusted(3, 0, -3, 0), Qt::AlignCenter, text, strong);
+    }
+    p.setFont(o.font);
+}
+
+void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
+                   const Colors& c, const QFontMetrics& fm, const QFont& bold, QDate today) {
+    const SchedulerMetrics& m = layout.input().metrics;
+    const auto& resources = layout.input().resources;
+    const QRect time = layout.timeArea();
+    const QRect allDay = layout.allDayArea();
+    const int workTop = layout.yOfTime(o.workStart.msecsSinceStartOfDay());
+    const int workBottom = layout.yOfTime(o.workFinish.msecsSinceStartOfDay());
+
+    // Column backgrounds: working hours light, the rest shaded, tinted by the resource.
+    p.save();
+    p.setClipRect(time);
+    std::vector<std::pair<QColor, QColor>> tints(resources.size());
+    const double amount = isDark(c.base) ? 0.10 : 0.07;
+    for (size_t r = 0; r < resources.size(); ++r) {
+        const QColor& tint = resources[r].color;
+        tints[r] = tint.isValid()
+                       ? std::pair(mix(c.work, tint, amount), mix(c.offWork, tint, amount))
+                       : std::pair(c.work, c.offWork);
+    }
+    const int top = std::max(time.top(), workTop);
+    const int bottom = std::min(time.bottom() + 1, workBottom);
+    for (const SchedulerColumn& col : layout.columns()) {
+        const auto& [work, off] =
+            col.resource >= 0 ? tints[size_t(col.resource)] : std::pair(c.work, c.offWork);
+        const QRect r(col.left, time.top(), col.width, time.height());
+        if (isWorkDay(o, col.date) && top < bottom) {
+            // Three fills that do not overlap: a tall view is a lot of pixels.
+            p.fillRect(QRect(col.left, time.top(), col.width, top - time.top()), off);
+            p.fillRect(QRect(col.left, top, col.width, bottom - top), work);
+            p.fillRect(QRect(col.left, bottom, col.width, time.bottom() + 1 - bottom), off);
+        } else {
+            p.fillRect(r, off);
+        }
+        if (col.resource >= 0 && resources[size_t(col.resource)].readOnly)
+            p.fillRect(r, QBrush(c.readOnly, Qt::BDiagPattern));
+    }
+    if (o.selectionColumn >= 0 && o.selectionStart != kNoWallTime) {
+        const QRect sel =
+            layout.spanRect(o.selectionColumn, o.selectionStart, o.selectionFinish);
+        const SchedulerColumn& col = layout.columns()[size_t(o.selectionColumn)];
+        p.fillRect(QRect(col.left, sel.top(), col.width, sel.height() + 1), c.selection);
+    }
+    // Slot lines across all columns: hours stronger than the slots between them.
+    const int slotsPerHour = std::max(1, 60 / m.slotMinutes);
+    const int slotCount = 24 * 60 / m.slotMinutes;
+    for (int s = 1; s < slotCount; ++s) {
+        const int y = layout.yOfTime(qint64(s) * m.slotMinutes * kMsecsPerMinute);
+        if (y < time.top() || y > time.bottom())
+            continue;
+        p.setPen(s % slotsPerHour == 0 ? c.hourLine : c.slotLine);
+        p.drawLine(time.left(), y, time.right(), y);
+    }
+    p.restore();
+
+    // All-day strip.
+    p.fillRect(allDay, c.offWork);
+    if (o.selectionColumn >= 0 && o.selectionStart != kNoWallTime &&
+        o.selectionFinish - o.selectionStart >= kMsecsPerDay &&
+        o.selectionStart % kMsecsPerDay == 0) {
+        const SchedulerColumn& col = layout.columns()[size_t(o.selectionColumn)];
+        p.fillRect(QRect(col.left, allDay.top(), col.width, allDay.height()), c.selection);
+    }
+    p.setPen(c.columnLine);
+    p.drawLine(allDay.left(), allDay.bottom() + 1, allDay.right(), allDay.bottom() + 1);
+    for (const SchedulerColumn& col : layout.columns()) {
+        const int x = col.left + col.width - 1;
+        p.drawLine(x, allDay.top(), x, time.bottom());
+    }
+
+    // Ruler with the hours.
+    const QRect ruler = layout.rulerArea();
+    p.fillRect(QRect(0, 0, ruler.width(), allDay.bottom() + 2), c.header);
+    p.fillRect(ruler, c.header);
+    p.setPen(c.columnLine);
+    p.drawLine(ruler.right(), 0, ruler.right(), ruler.bottom());
+    p.save();
+    p.setClipRect(ruler);
+    for (int h = 0; h < 24; ++h) {
+        const int y = layout.yOfTime(qint64(h) * 3600000);
+        if (y + fm.height() < ruler.top() || y > ruler.bottom())
+            continue;
+        p.setPen(c.hourLine);
+        p.drawLine(ruler.left() + 4, y, ruler.right(), y);
+        p.setPen(c.headerText);
+        p.drawText(QRect(ruler.left(), y + 1, ruler.width() - 6, fm.height()),
+                   Qt::AlignRight | Qt::AlignTop,
+                   o.locale.toString(QTime(h, 0), QLocale::ShortFormat));
+    }
+    p.restore();
+
+    TextCache texts;
+    drawHeaders(p, layout, o, c, bold, today, texts);
+
+    // Events: all-day bars, then the timed boxes clipped to the time area.
+    PaintCache cache;
+    cache.bold = bold;
+    p.setFont(bold);
+    std::vector<int> allDayBoxes, timeBoxes;
+    for (int i = 0; i < int(layout.boxes().size()); ++i) {
+        const SchedulerEventBox& box = layout.boxes()[size_t(i)];
+        if (box.area == SchedulerArea::AllDay)
+            allDayBoxes.push_back(i);
+        else if (box.rect.bottom() >= time.top() && box.rect.top() <= time.bottom())
+            timeBoxes.push_back(i);
+    }
+    drawEvents(p, layout, allDayBoxes, c, o, fm, cache);
+    p.save();
+    p.setClipRect(time);
+    drawEvents(p, layout, timeBoxes, c, o, fm, cache);
+    // The current time across today's columns.
+    if (o.nowWall != kNoWallTime) {
+        const qint64 msecs = o.nowWall % kMsecsPerDay;
+        const int y = layout.yOfTime(msecs);
+        const QPen pen(c.now, std::max(2, fm.height() / 8));
+        for (const SchedulerColumn& col : layout.columns()) {
+            if (col.date == today) {
+                p.setPen(pen);
+                p.drawLine(col.left, y, col.left + col.width - 2, y);
+            }
+        }
+        if (layout.columns().front().date <= today && layout.columns().back().date >= today) {
+            p.setClipRect(layout.rulerArea().united(time));
+            p.setPen(pen);
+            p.drawLine(ruler.left() + ruler.width() / 2, y, ruler.right(), y);
+        }
+    }
+    for (const QRect& g : o.ghostRects) {
+        p.setPen(QPen(c.selection, 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(g);
+    }
+    p.restore();
+    p.setFont(o.font);
+}
+
+void paintMonthView(QPainter& p, const SchedulerViewLayout& layout,
+                    const SchedulerPaintOptions& o, const Colors& c, const QFontMetrics& fm,
+                    const QFont& bold, QDate today) {
+    const auto& resources = layout.input().resources;
+    const auto& days = layout.input().days;
+    const QDate middle = days[days.size() / 2];
+    const int count = int(layout.columns().size());
+    TextCache texts;
+    // Cell colours by resource, month and working day: mixed once, not per cell.
+    QHash<int, QColor> backgrounds;
+    const QColor dimText = mix(c.text, c.base, 0.4);
+    const QColor countText = mix(c.text, c.base, 0.25);
+    const QColor todayText = readableTextColor(c.today);
+    const int numberHeight = layout.input().metrics.dayNumberHeight;
+    for (int row = 0; row < layout.rowCount(); ++row) {
+        for (int col = 0; col < count; ++col) {
+            const SchedulerColumn& column = layout.columns()[size_t(col)];
+            const QRect cell = layout.cellRect(col, row);
+            const QDate date = layout.cellDate(col, row);
+            const bool inMonth = date.month() == middle.month();
+            const bool workDay = isWorkDay(o, date);
+            const int key = (column.resource + 1) * 4 + (inMonth ? 2 : 0) + (workDay ? 1 : 0);
+            auto bgIt = backgrounds.find(key);
+            if (bgIt == backgrounds.end()) {
+                QColor bg = inMonth ? c.work : c.outOfMonth;
+                if (!workDay)
+                    bg = mix(bg, c.offWork, 0.6);
+                if (column.resource >= 0 && resources[size_t(column.resource)].color.isValid())
+                    bg = mix(bg, resources[size_t(column.resource)].color,
+                             isDark(c.base) ? 0.10 : 0.07);
+                bgIt = backgrounds.insert(key, bg);
+            }
+            const QColor bg = *bgIt;
+            if (!qEnvironmentVariableIsSet("XX_NOFILL")) p.fillRect(cell, bg);
+            if (column.resource >= 0 && resources[size_t(column.resource)].readOnly)
+                p.fillRect(cell, QBrush(c.readOnly, Qt::BDiagPattern));
+            if (o.selectionColumn == col && o.selectionStart != kNoWallTime &&
+                o.selectionStart <= SchedulerViewLayout::dayStart(date) &&
+                o.selectionFinish > SchedulerViewLayout::dayStart(date))
+                p.fillRect(cell, mix(bg, c.selection, 0.45));
+            // Day number, with the month on the first of a month.
+            QString number = QString::number(date.day());
+            if (date.day() == 1 || (row == 0 && col % 7 == 0))
+                number = o.locale.monthName(date.month(), QLocale::ShortFormat) + u' ' + number;
+            const QRect head(cell.left() + 3, cell.top() + 1, cell.width() - 6, numberHeight - 2);
+            const bool isToday = date == today;
+            if (isToday) {
+                p.fillRect(QRect(cell.left() + 1, cell.top() + 1, cell.width() - 2,
+                                 numberHeight - 2),
+                           c.today);
+                p.setPen(todayText);
+                p.setFont(bold);
+            } else {
+                p.setPen(inMonth ? c.text : dimText);
+            }
+            if (!qEnvironmentVariableIsSet("XX_NONUM")) texts.draw(p, head, Qt::AlignRight | Qt::AlignVCenter, number, isToday);
+            if (isToday)
+                p.setFont(o.font);
+            const int hidden = layout.hiddenEvents(col, row);
+            if (hidden > 0) {
+                p.setPen(countText);
+                texts.draw(p, head, Qt::AlignLeft | Qt::AlignVCenter,
+                           QStringLiteral("+%1").arg(hidden), false);
+            }
+        }
+    }
+    // The grid, one line per column and per row.
+    p.setPen(c.columnLine);
+    const int gridBottom = layout.cellRect(0, layout.rowCount() - 1).bottom();
+    for (const SchedulerColumn& column : layout.columns()) {
+        const int x = column.left + column.width - 1;
+        p.drawLine(x, layout.cellRect(0, 0).top(), x, gridBottom);
+    }
+    for (int row = 0; row < layout.rowCount(); ++row) {
+        const int y = layout.cellRect(0, row).bottom();
+        p.drawLine(0, y, layout.input().size.width() - 1, y);
+    }
+    p.setFont(o.font);
+    drawHeaders(p, layout, o, c, bold, today, texts);
+    PaintCache cache;
+    cache.bold = bold;
+    p.setFont(bold);
+    std::vector<int> all(layout.boxes().size());
+    std::iota(all.begin(), all.end(), 0);
+    drawEvents(p, layout, all, c, o, fm, cache);
+    for (const QRect& g : o.ghostRects) {
+        p.setPen(QPen(c.selection, 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(g.adjusted(1, 1, -2, -2));
+    }
+}
+
+}  // namespace
+
+QColor readableTextColor(const QColor& fill) {
+    // Relative luminance decides; the threshold favours dark text on the mid tones of labels.
+    const double l = 0.2126 * fill.redF() + 0.7152 * fill.greenF() + 0.0722 * fill.blueF();
+    return l > 0.45 ? QColor(20, 20, 20) : QColor(245, 245, 245);
+}
+
+void paintSchedulerView(QPainter& p, const SchedulerViewLayout& layout,
+                        const SchedulerPaintOptions& o) {
+    const Colors c = colorsOf(o.palette);
+    const QSize size = layout.input().size;
+    if (layout.columns().empty()) {
+        p.fillRect(QRect(QPoint(0, 0), size), c.base);
+        return;
+    }
+    // Captions, cells and the ruler cover the whole area; only the time view's corner above the
+    // ruler is left, which its own fill covers.
+    p.setFont(o.font);
+    QFont bold = o.font;
+    bold.setBold(true);
+    const QFontMetrics fm(o.font);
+    const QDate today =
+        o.nowWall == kNoWallTime ? QDate() : QDate::fromJulianDay(o.nowWall / kMsecsPerDay);
+    if (layout.isMonth())
+        paintMonthView(p, layout, o, c, fm, bold, today);
+    else
+        paintTimeView(p, layout, o, c, fm, bold, today);
+}
+
+}  // namespace scheduler

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "changepasswordlogic.h"
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QLineEdit;
+
+namespace security {
+
+class SecurityManager;
+
+// Asks for the current password and the new one twice; on OK the new password is stored.
+class ChangePasswordDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit ChangePasswordDlg(SecurityManager& manager, QWidget* parent = nullptr);
+
+    QLineEdit* CurrentEdit() const { return edtCurrent; }
+    QLineEdit* NewEdit() const { return edtNew; }
+    QLineEdit* ConfirmEdit() const { return edtConfirm; }
+    QDialogButtonBox* Buttons() const { return buttons; }
+
+    void accept() override;
+
+private:
+    void UpdateOk();
+
+    ChangePasswordLogic logic;
+    QLineEdit* edtCurrent;
+    QLineEdit* edtNew;
+    QLineEdit* edtConfirm;
+    QDialogButtonBox* buttons;
+};
+
+}  // namespace security

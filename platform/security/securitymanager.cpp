@@ -1,0 +1,269 @@
+#include "securitymanager.h"
+
+#include "changepassworddlg.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/errors.h"
+
+#include <sodium.h>
+
+namespace security {
+
+namespace {
+
+const QString kLoginName = QStringLiteral("LoginName");
+const QString kPassword = QStringLiteral("Password");
+const QString kEnabled = QStringLiteral("Enabled");
+const QString kPermission = QStringLiteral("Permission");
+const QString kGroupName = QStringLiteral("GroupName");
+const QString kUserName = QStringLiteral("UserName");
+
+bool sameName(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+void openIfClosed(db::DataSet* dataSet) {
+    if (!dataSet->isActive())
+        dataSet->open();
+}
+
+// Closes the users table on leaving when it was closed on entering.
+class RestoreClosed {
+public:
+    explicit RestoreClosed(db::DataSet* dataSet)
+        : dataSet_(dataSet), wasOpen_(dataSet->isActive()) {}
+    ~RestoreClosed() {
+        if (!wasOpen_ && !keep_)
+            dataSet_->close();
+    }
+    RestoreClosed(const RestoreClosed&) = delete;
+    RestoreClosed& operator=(const RestoreClosed&) = delete;
+    void keepOpen() { keep_ = true; }
+
+private:
+    db::DataSet* dataSet_;
+    bool wasOpen_;
+    bool keep_ = false;
+};
+
+}  // namespace
+
+SecurityManager::SecurityManager(const SecurityDataSets& dataSets, QObject* parent)
+    : QObject(parent), dataSets_(dataSets), clock_([] { return QDateTime::currentDateTime(); }) {
+    if (sodium_init() < 0)
+        throw AgendixError(QStringLiteral("The cryptography library could not be initialised."));
+    digestKey_.resize(crypto_generichash_KEYBYTES);
+    randombytes_buf(digestKey_.data(), static_cast<size_t>(digestKey_.size()));
+}
+
+SecurityManager::~SecurityManager() {
+    sodium_memzero(digestKey_.data(), static_cast<size_t>(digestKey_.size()));
+}
+
+QByteArray SecurityManager::PasswordDigest(const QString& password) const {
+    const QByteArray text = password.toUtf8();
+    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()),
+                       static_cast<size_t>(digest.size()),
+                       reinterpret_cast<const unsigned char*>(text.constData()),
+                       static_cast<unsigned long long>(text.size()),
+                       reinterpret_cast<const unsigned char*>(digestKey_.constData()),
+                       static_cast<size_t>(digestKey_.size()));
+    return digest;
+}
+
+bool SecurityManager::IsLoginPassword(const QString& password) const {
+    if (!loggedIn_ || loginPasswordDigest_.isEmpty())
+        return false;
+    const QByteArray digest = PasswordDigest(password);
+    return sodium_memcmp(digest.constData(), loginPasswordDigest_.constData(),
+                         static_cast<size_t>(digest.size())) == 0;
+}
+
+void SecurityManager::ClearLogin() {
+    loggedIn_ = false;
+    permissionSet_.clear();
+    loginPasswordDigest_.clear();
+    ApplyFormPolicies();
+}
+
+bool SecurityManager::Login(const QString& userName, const QString& password) {
+    db::DataSet* users = dataSets_.users;
+    RestoreClosed restore(users);
+    openIfClosed(users);
+    ClearLogin();
+    OnBeforeLogin();
+
+    bool found = false;
+    try {
+        found = users->locate(kLoginName, userName, {.caseInsensitive = true});
+    } catch (const DatabaseError&) {
+        found = false;
+    }
+    if (!found) {
+        OnFailedLogin();
+        return false;
+    }
+
+    const PasswordCheck check =
+        PasswordHash::verify(users->fieldByName(kPassword).asString(), password);
+    if (check == PasswordCheck::Mismatch) {
+        OnFailedLogin();
+        return false;
+    }
+
+    if (!users->fieldByName(kEnabled).asBool()) {
+        restore.keepOpen();
+        OnDisabledLogin(userName);
+        return false;
+    }
+
+    restore.keepOpen();
+    loggedIn_ = true;
+    currentUserName_ = userName;
+    loginPasswordDigest_ = PasswordDigest(password);
+    RefreshPermissions();
+    RecordAccess(check == PasswordCheck::MatchNeedsUpgrade, password);
+    ApplyFormPolicies();
+    TriggerSuccessfulLoginEvent();
+    return true;
+}
+
+void SecurityManager::RecordAccess(bool upgradePassword, const QString& password) {
+    db::DataSet* users = dataSets_.users;
+    const QDateTime now = clock_();
+    try {
+        users->edit();
+        users->fieldByName(QStringLiteral("LastAccess"))
+            .setValue(QDateTime(now.date(), QTime(0, 0)));
+        // A time of day is kept on the first day of the date-time scale.
+        users->fieldByName(QStringLiteral("LastAccTime"))
+            .setValue(QDateTime(QDate(1899, 12, 30), now.time()));
+        db::Field& count = users->fieldByName(QStringLiteral("AccessCount"));
+        count.setValue(count.isNull() ? 1 : count.asInt() + 1);
+        // A password stored in clear text from before hashing is replaced by its hash now
+        // that it has been proven.
+        if (upgradePassword)
+            users->fieldByName(kPassword).setValue(PasswordHash::hash(password, hashLimits_));
+        users->post();
+    } catch (const AgendixError&) {
+        // The login stands even when its record cannot be written.
+        if (users->state() == db::DataSetState::Edit)
+            users->cancel();
+    }
+}
+
+void SecurityManager::TriggerSuccessfulLoginEvent() {
+    OnSuccessfulLogin();
+}
+
+void SecurityManager::Logout() {
+    ClearLogin();
+    LoggedOut();
+}
+
+void SecurityManager::RefreshPermissions() {
+    permissionSet_.clear();
+    for (db::DataSet* ds :
+         {dataSets_.userAccess, dataSets_.groups, dataSets_.groupAccess, dataSets_.groupMembers})
+        openIfClosed(ds);
+
+    // The detail rows of the current user row.
+    db::DataSet* userAccess = dataSets_.userAccess;
+    for (userAccess->first(); !userAccess->eof(); userAccess->next())
+        permissionSet_.append(userAccess->fieldByName(kPermission).asString());
+
+    // The groups the user belongs to, read once from the memberships.
+    QStringList memberOf;
+    db::DataSet* members = dataSets_.groupMembers;
+    try {
+        for (members->first(); !members->eof(); members->next())
+            if (sameName(members->fieldByName(kUserName).asString(), currentUserName_))
+                memberOf.append(members->fieldByName(kGroupName).asString());
+    } catch (const DatabaseError&) {
+        memberOf.clear();
+    }
+
+    const auto isMember = [&memberOf](const QString& group) {
+        return std::any_of(memberOf.cbegin(), memberOf.cend(),
+                           [&group](const QString& g) { return sameName(g, group); });
+    };
+    db::DataSet* groups = dataSets_.groups;
+    db::DataSet* groupAccess = dataSets_.groupAccess;
+    for (groups->first(); !groups->eof(); groups->next()) {
+        if (!isMember(groups->fieldByName(kGroupName).asString()))
+            continue;
+        for (groupAccess->first(); !groupAccess->eof(); groupAccess->next()) {
+            const QString permission = groupAccess->fieldByName(kPermission).asString();
+            if (!permissionSet_.contains(permission, Qt::CaseInsensitive))
+                permissionSet_.append(permission);
+        }
+    }
+}
+
+bool SecurityManager::RelocateCurrentUser() {
+    if (!loggedIn_)
+        return false;
+    db::DataSet* users = dataSets_.users;
+    openIfClosed(users);
+    bool found = false;
+    try {
+        found = users->locate(kLoginName, currentUserName_, {.caseInsensitive = true});
+    } catch (const DatabaseError&) {
+        found = false;
+    }
+    RefreshPermissions();
+    ApplyFormPolicies();
+    return found;
+}
+
+bool SecurityManager::HasPermission(const QString& permission) const {
+    if (!active_)
+        return true;
+    return permissionSet_.contains(permission, Qt::CaseInsensitive);
+}
+
+void SecurityManager::SetCurrentUserPassword(const QString& newPassword) {
+    db::DataSet* users = dataSets_.users;
+    RestoreClosed restore(users);
+    openIfClosed(users);
+    if (!users->locate(kLoginName, currentUserName_, {.caseInsensitive = true}))
+        throw DatabaseError(
+            QStringLiteral("The account \"%1\" no longer exists.").arg(currentUserName_));
+    users->edit();
+    try {
+        users->fieldByName(kPassword).setValue(PasswordHash::hash(newPassword, hashLimits_));
+        users->post();
+    } catch (...) {
+        if (users->state() == db::DataSetState::Edit)
+            users->cancel();
+        throw;
+    }
+    // The next change in this session is checked against the new password.
+    loginPasswordDigest_ = PasswordDigest(newPassword);
+}
+
+bool SecurityManager::ChangePassword(QWidget* parent) {
+    if (!loggedIn_)
+        return false;
+    ChangePasswordDlg dialog(*this, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SecurityManager::RegisterFormPolicy(FormPolicyListener* policy) {
+    if (policy != nullptr && !formPolicies_.contains(policy))
+        formPolicies_.append(policy);
+}
+
+void SecurityManager::UnregisterFormPolicy(FormPolicyListener* policy) {
+    formPolicies_.removeAll(policy);
+}
+
+void SecurityManager::ApplyFormPolicies() {
+    // Copy: a policy may unregister itself while being applied.
+    const QList<FormPolicyListener*> policies = formPolicies_;
+    for (FormPolicyListener* policy : policies)
+        policy->ApplySecurity();
+}
+
+}  // namespace security
