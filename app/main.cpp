@@ -1,16 +1,28 @@
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include "agendixapplication.h"
+#include "resourcesschedulerform.h"
+
+#include <memory>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Agendix"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Agendix"));
-    auto* label = new QLabel(QStringLiteral("Agendix"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(892, 706);
-    window.show();
-    return QApplication::exec();
+    // Without TZ glibc re-reads /etc/localtime at every local time conversion.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    AgendixApplication app(argc, argv);
+    try {
+        std::unique_ptr<TResourcesSchedulerForm> form;
+        try {
+            form = std::make_unique<TResourcesSchedulerForm>(
+                TResourcesSchedulerForm::SettingsDirectory());
+        } catch (...) {
+            AgendixApplication::showCurrentException();
+            return 0;
+        }
+        if (form->Aborted())
+            return 0;
+        form->showMaximized();
+        QApplication::exec();
+    } catch (...) {
+        AgendixApplication::showCurrentException();
+    }
+    return 0;
 }

@@ -53,7 +53,7 @@ DefaultEventEditor::DefaultEventEditor(const EventEditorRequest& request)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     if (request.readOnly) {
         for (QWidget* w : std::initializer_list<QWidget*>{caption_, location_, start_, finish_,
-                                                         allDay_, label_, state_, message_})
+                                                          allDay_, label_, state_, message_})
             w->setEnabled(false);
     }
 }

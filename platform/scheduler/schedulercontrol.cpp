@@ -164,10 +164,17 @@ void SchedulerControl::setStorage(SchedulerStorage* storage) {
     storageConnections_.clear();
     storage_ = storage;
     if (storage) {
+        // The shown events point into the storage: they are taken again at once, also inside a
+        // batch, so that nothing keeps an event the storage has dropped.
+        const auto storageChanged = [this] {
+            if (updateCount_ > 0)
+                collectEvents();
+            changed(false);
+        };
         storageConnections_ << connect(storage, &SchedulerStorage::eventsChanged, this,
-                                       [this] { changed(false); });
+                                       storageChanged);
         storageConnections_ << connect(storage, &SchedulerStorage::resourcesChanged, this,
-                                       [this] { changed(false); });
+                                       storageChanged);
     }
     changed(false);
 }
@@ -452,6 +459,11 @@ qint64 SchedulerControl::slotMsecs() const {
 }
 
 void SchedulerControl::reloadEvents() {
+    collectEvents();
+    relayout();
+}
+
+void SchedulerControl::collectEvents() {
     shown_.clear();
     QSet<int> ids;
     std::vector<SchedulerLayoutResource> resources;
@@ -482,9 +494,9 @@ void SchedulerControl::reloadEvents() {
     looks_.reserve(size_t(shown_.size()));
     for (const SchedulerEventOccurrence& o : std::as_const(shown_)) {
         const SchedulerEvent& e = *o.event;
-        in.events.push_back(
-            {o.startWall, o.finishWall, e.hasResource() ? e.resourceId().toInt() : 0,
-             e.hasResource(), e.isAllDay()});
+        in.events.push_back({o.startWall, o.finishWall,
+                             e.hasResource() ? e.resourceId().toInt() : 0, e.hasResource(),
+                             e.isAllDay()});
         SchedulerEventLook look;
         look.caption = e.caption();
         look.location = e.location();
@@ -500,14 +512,14 @@ void SchedulerControl::reloadEvents() {
         }
         looks_.push_back(std::move(look));
     }
-    SchedulerViewLayout::Input& current = const_cast<SchedulerViewLayout::Input&>(layout_.input());
-    current.resources.swap(in.resources);
-    current.events.swap(in.events);
-    relayout();
+    layoutResources_ = std::move(in.resources);
+    layoutEvents_ = std::move(in.events);
 }
 
 void SchedulerControl::relayout() {
-    SchedulerViewLayout::Input in = layout_.input();
+    SchedulerViewLayout::Input in;
+    in.resources = layoutResources_;
+    in.events = layoutEvents_;
     in.viewType = viewType_;
     in.groupBy = groupBy_;
     in.days = days_;
@@ -519,8 +531,8 @@ void SchedulerControl::relayout() {
     m.slotHeight = line + line / 3 + 2;
     m.laneHeight = line + line / 3 + 2;
     m.dayNumberHeight = line + 4;
-    m.rulerWidth = fm.horizontalAdvance(QLocale().toString(QTime(23, 59), QLocale::ShortFormat)) +
-                   line;
+    m.rulerWidth =
+        fm.horizontalAdvance(QLocale().toString(QTime(23, 59), QLocale::ShortFormat)) + line;
     m.edge = std::max(3, line / 4);
     m.gap = std::max(2, line / 8);
     m.rightMargin = std::max(6, line / 2);
@@ -573,6 +585,9 @@ SchedulerPaintOptions SchedulerControl::paintOptions() const {
 }
 
 void SchedulerControl::paintView(QPainter& painter) {
+    // Inside a batch the storage may have changed the shown events since the last layout.
+    if (looks_.size() != layout_.input().events.size())
+        relayout();
     paintSchedulerView(painter, layout_, paintOptions());
 }
 
@@ -643,11 +658,13 @@ bool SchedulerControl::changeEvent(
         return false;
     SchedulerEvent* target = occurrence.event;
     bool series = false;
-    if (occurrence.type == TcxEventType::etOccurrence || occurrence.type == TcxEventType::etCustom) {
+    if (occurrence.type == TcxEventType::etOccurrence ||
+        occurrence.type == TcxEventType::etCustom) {
         ui::Prompt prompt;
-        prompt.text = QStringLiteral("\"%1\" is a recurring event. Do you want to change only "
-                                     "this occurrence?\n\nYes: this occurrence only.\nNo: the "
-                                     "whole series.")
+        prompt.text = QStringLiteral(
+                          "\"%1\" is a recurring event. Do you want to change only "
+                          "this occurrence?\n\nYes: this occurrence only.\nNo: the "
+                          "whole series.")
                           .arg(occurrence.event->caption());
         prompt.icon = ui::PromptIcon::Confirmation;
         prompt.buttons = ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
@@ -733,12 +750,11 @@ void SchedulerControl::setTimes(const SchedulerEventOccurrence& occurrence, qint
     });
 }
 
-bool SchedulerControl::runEditor(SchedulerEvent* event, bool readOnly, bool isNew,
-                                 bool recurring) {
+bool SchedulerControl::runEditor(SchedulerEvent* event, bool readOnly, bool isNew, bool recurring) {
     EventEditorRequest request{event, storage_, readOnly, isNew, recurring, this};
-    std::unique_ptr<QDialog> dialog =
-        cxEventEditorClass ? cxEventEditorClass(request)
-                           : std::make_unique<DefaultEventEditor>(request);
+    std::unique_ptr<QDialog> dialog = cxEventEditorClass
+                                          ? cxEventEditorClass(request)
+                                          : std::make_unique<DefaultEventEditor>(request);
     if (!dialog) {
         if (isNew)
             event->CancelEditing();
@@ -772,9 +788,10 @@ bool SchedulerControl::editEvent(const SchedulerEventOccurrence& occurrence, boo
         bool series = forcePatternEditing;
         if (!series && !readOnly) {
             ui::Prompt prompt;
-            prompt.text = QStringLiteral("\"%1\" is a recurring event. Do you want to open only "
-                                         "this occurrence?\n\nYes: this occurrence only.\nNo: "
-                                         "the whole series.")
+            prompt.text = QStringLiteral(
+                              "\"%1\" is a recurring event. Do you want to open only "
+                              "this occurrence?\n\nYes: this occurrence only.\nNo: "
+                              "the whole series.")
                               .arg(occurrence.event->caption());
             prompt.icon = ui::PromptIcon::Confirmation;
             prompt.buttons =
@@ -811,8 +828,8 @@ bool SchedulerControl::newEvent(bool allDay, bool recurring) {
         return false;
     if (allDay || viewType_ == SchedulerViewType::Month) {
         start = start / kMsecsPerDay * kMsecsPerDay;
-        finish = std::max(start + kMsecsPerDay, (finish + kMsecsPerDay - 1) / kMsecsPerDay *
-                                                    kMsecsPerDay);
+        finish = std::max(start + kMsecsPerDay,
+                          (finish + kMsecsPerDay - 1) / kMsecsPerDay * kMsecsPerDay);
         allDay = true;
     }
     SchedulerEvent* e = storage_->createEvent();
@@ -853,9 +870,10 @@ void SchedulerControl::deleteSelectedEvents() {
         const SchedulerEventOccurrence o = shown_[i];
         if (o.type == TcxEventType::etOccurrence || o.type == TcxEventType::etCustom) {
             ui::Prompt prompt;
-            prompt.text = QStringLiteral("\"%1\" is a recurring event. Do you want to delete only "
-                                         "this occurrence?\n\nYes: this occurrence only.\nNo: "
-                                         "the whole series.")
+            prompt.text = QStringLiteral(
+                              "\"%1\" is a recurring event. Do you want to delete only "
+                              "this occurrence?\n\nYes: this occurrence only.\nNo: "
+                              "the whole series.")
                               .arg(o.event->caption());
             prompt.icon = ui::PromptIcon::Confirmation;
             prompt.buttons =
@@ -1010,6 +1028,8 @@ bool SchedulerControl::eventFilter(QObject* watched, QEvent* event) {
 // --- mouse and keyboard ---
 
 void SchedulerControl::mousePress(QMouseEvent* event) {
+    if (isUpdating())
+        return;
     viewArea_->setFocus(Qt::MouseFocusReason);
     if (isEditingInPlace())
         commitInPlace();
@@ -1043,8 +1063,8 @@ void SchedulerControl::mousePress(QMouseEvent* event) {
         relayout();
     }
     const qint64 unit = hit.kind == SchedulerHit::Kind::TimeSlot ? slotMsecs() : kMsecsPerDay;
-    if (event->button() == Qt::RightButton && hit.column == cellColumn_ &&
-        hit.wall >= cellStart_ && hit.wall < cellFinish_)
+    if (event->button() == Qt::RightButton && hit.column == cellColumn_ && hit.wall >= cellStart_ &&
+        hit.wall < cellFinish_)
         return;
     selectCells(hit.column, hit.wall, hit.wall + unit);
     if (event->button() == Qt::LeftButton)
@@ -1171,6 +1191,8 @@ void SchedulerControl::cancelDrag() {
 }
 
 void SchedulerControl::mouseDoubleClick(QMouseEvent* event) {
+    if (isUpdating())
+        return;
     if (event->button() != Qt::LeftButton)
         return;
     drag_ = DragMode::None;
@@ -1202,12 +1224,12 @@ void SchedulerControl::moveCellSelection(int key, bool extend) {
         return;
     }
     const qint64 unit = month ? kMsecsPerDay : slotMsecs();
-    const bool allDay = !month && cellFinish_ - cellStart_ >= kMsecsPerDay &&
-                        cellStart_ % kMsecsPerDay == 0;
+    const bool allDay =
+        !month && cellFinish_ - cellStart_ >= kMsecsPerDay && cellStart_ % kMsecsPerDay == 0;
     qint64 edge = extend && cellAnchor_ < cellFinish_ - unit ? cellFinish_ - unit : cellStart_;
     int column = cellColumn_;
-    qint64 timeOfDay = edge - SchedulerViewLayout::dayStart(
-                                  QDate::fromJulianDay(edge / kMsecsPerDay));
+    qint64 timeOfDay =
+        edge - SchedulerViewLayout::dayStart(QDate::fromJulianDay(edge / kMsecsPerDay));
     switch (key) {
         case Qt::Key_Up:
             if (month)
@@ -1255,9 +1277,8 @@ void SchedulerControl::moveCellSelection(int key, bool extend) {
         const QRect r = layout_.slotRect(cellColumn_, edge);
         const QRect time = layout_.timeArea();
         if (r.top() < time.top() || r.bottom() > time.bottom()) {
-            scrollY_ = layout_.input().scrollY + (r.top() < time.top()
-                                                      ? r.top() - time.top()
-                                                      : r.bottom() - time.bottom());
+            scrollY_ = layout_.input().scrollY +
+                       (r.top() < time.top() ? r.top() - time.top() : r.bottom() - time.bottom());
             relayout();
         }
     }
@@ -1342,6 +1363,8 @@ void SchedulerControl::wheel(QWheelEvent* event) {
 }
 
 void SchedulerControl::contextMenu(QContextMenuEvent* event) {
+    if (isUpdating())
+        return;
     const SchedulerHit hit = layout_.hitTest(event->pos());
     std::unique_ptr<QMenu> menu;
     if (hit.kind == SchedulerHit::Kind::Event) {
@@ -1370,22 +1393,23 @@ std::unique_ptr<QMenu> SchedulerControl::createCellPopupMenu() {
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("schedulerCellPopupMenu"));
     const bool readOnly = resourceReadOnly(columnResource(cellColumn_)) || !storage_;
-    QAction* a = menu->addAction(QStringLiteral("&New Event"), this, [this] { newEvent(false, false); });
+    QAction* a =
+        menu->addAction(QStringLiteral("&New Event"), this, [this] { newEvent(false, false); });
     a->setEnabled(!readOnly);
-    a = menu->addAction(QStringLiteral("New All Day &Event"), this, [this] { newEvent(true, false); });
+    a = menu->addAction(QStringLiteral("New All Day &Event"), this,
+                        [this] { newEvent(true, false); });
     a->setEnabled(!readOnly);
     a = menu->addAction(QStringLiteral("New &Recurring Event"), this,
                         [this] { newEvent(false, true); });
     a->setEnabled(!readOnly);
     menu->addSeparator();
     menu->addAction(QStringLiteral("T&oday"), this, [this] {
-        goToDate(currentDateTime().date(), viewType_ == SchedulerViewType::Day
-                                               ? SchedulerViewType::Day
-                                               : viewType_);
+        goToDate(currentDateTime().date(),
+                 viewType_ == SchedulerViewType::Day ? SchedulerViewType::Day : viewType_);
     });
     menu->addAction(QStringLiteral("Go &to Date..."), this, [this] { goToDateDialog(); });
-    const QDate day = cellStart_ == kNoWallTime ? days_.front()
-                                                : QDate::fromJulianDay(cellStart_ / kMsecsPerDay);
+    const QDate day =
+        cellStart_ == kNoWallTime ? days_.front() : QDate::fromJulianDay(cellStart_ / kMsecsPerDay);
     menu->addAction(QStringLiteral("Go to This &Day"), this,
                     [this, day] { goToDate(day, SchedulerViewType::Day); });
     return menu;
@@ -1429,8 +1453,9 @@ std::unique_ptr<QMenu> SchedulerControl::createEventPopupMenu() {
         a->setCheckable(true);
         a->setChecked(label.color == current);
         const int color = label.color;
-        connect(a, &QAction::triggered, this,
-                [forEach, color] { forEach([color](SchedulerEvent& e) { e.setLabelColor(color); }); });
+        connect(a, &QAction::triggered, this, [forEach, color] {
+            forEach([color](SchedulerEvent& e) { e.setLabelColor(color); });
+        });
     }
 
     QMenu* showAs = menu->addMenu(QStringLiteral("&Show Time As"));
@@ -1491,7 +1516,8 @@ void SchedulerControl::saveLayout(ui::IniFile& file, const QString& section) con
     file.writeBool(section, QStringLiteral("DateNavigator"), navigatorVisible_);
     file.writeBool(section, QStringLiteral("ControlBox"), controlBoxVisible_);
     file.writeInteger(section, QStringLiteral("TimeScale"), timeScale_);
-    file.writeInteger(section, QStringLiteral("WorkStart"), workStart_.msecsSinceStartOfDay() / 60000);
+    file.writeInteger(section, QStringLiteral("WorkStart"),
+                      workStart_.msecsSinceStartOfDay() / 60000);
     file.writeInteger(section, QStringLiteral("WorkFinish"),
                       workFinish_.msecsSinceStartOfDay() / 60000);
 }

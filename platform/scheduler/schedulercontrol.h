@@ -184,6 +184,7 @@ private:
     void changed(bool viewChange);
     void apply();
     void reloadEvents();
+    void collectEvents();
     void relayout();
     void updateScrollBar();
     void rebuildSidePanel();
@@ -245,6 +246,8 @@ private:
 
     QList<SchedulerEventOccurrence> shown_;
     std::vector<SchedulerEventLook> looks_;
+    std::vector<SchedulerLayoutResource> layoutResources_;
+    std::vector<SchedulerLayoutEvent> layoutEvents_;
     QList<Key> selection_;
     SchedulerViewLayout layout_;
     int scrollY_ = -1;  // -1: scroll to the start of the working hours at the next layout

@@ -3,10 +3,10 @@
 #include "schedulertime.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
-#include <QStaticText>
 
 #include <algorithm>
 #include <numeric>
@@ -132,7 +132,6 @@ void drawEvents(QPainter& p, const SchedulerViewLayout& layout, const std::vecto
             hatches[style.hatch.rgb()].append(inner);
     }
     p.setPen(Qt::NoPen);
-    if (qEnvironmentVariableIsSet("XX_NOSHAPE")) return;
     for (const auto* layer : {&frames, &fills, &strips}) {
         for (auto it = layer->cbegin(); it != layer->cend(); ++it) {
             p.setBrush(QColor::fromRgb(it.key()));
@@ -152,7 +151,6 @@ void drawEvents(QPainter& p, const SchedulerViewLayout& layout, const std::vecto
 
     const int pad = std::max(2, fm.height() / 6);
     const int lineHeight = fm.height();
-    if (qEnvironmentVariableIsSet("XX_NOTEXT")) return;
     for (int i : which) {
         const SchedulerEventBox& box = layout.boxes()[size_t(i)];
         const SchedulerEventLook& look = o.looks[size_t(box.event)];
@@ -168,8 +166,7 @@ void drawEvents(QPainter& p, const SchedulerViewLayout& layout, const std::vecto
             const QRect icon(r.right() - pad - s, r.top() + 2, s, s);
             p.setPen(QPen(text, std::max(1.0, s / 8.0)));
             p.drawArc(icon.adjusted(1, 1, -1, -1), 60 * 16, 280 * 16);
-            p.drawLine(icon.right() - 1, icon.top() + 1, icon.right() - 1,
-                       icon.top() + s / 3 + 1);
+            p.drawLine(icon.right() - 1, icon.top() + 1, icon.right() - 1, icon.top() + s / 3 + 1);
             textRect.setRight(icon.left() - pad);
         }
         p.setPen(text);
@@ -194,23 +191,32 @@ void drawEvents(QPainter& p, const SchedulerViewLayout& layout, const std::vecto
     }
 }
 
-// Captions and day numbers repeat across the groups of columns: laid out once per text and
-// drawn from the prepared glyphs after that.
+// Captions and day numbers repeat across the groups of columns: each text is rendered once per
+// colour into a small image and copied after that, which costs a fraction of laying it out.
 struct TextCache {
-    QHash<QString, QStaticText> plain;
-    QHash<QString, QStaticText> strong;
+    QHash<QString, QImage> images;
 
     void draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, bool bold) {
-        QHash<QString, QStaticText>& cache = bold ? strong : plain;
-        auto it = cache.find(text);
-        if (it == cache.end()) {
-            QStaticText st(text);
-            st.setTextFormat(Qt::PlainText);
-            st.prepare(p.transform(), p.font());
-            it = cache.insert(text, st);
+        const QColor color = p.pen().color();
+        const QString key =
+            text + QChar(bold ? u'\x1' : u'\x2') + QString::number(color.rgba(), 16);
+        auto it = images.find(key);
+        if (it == images.end()) {
+            const QFontMetrics fm(p.font());
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            const QSize size(fm.horizontalAdvance(text) + 1, fm.height());
+            QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter ip(&image);
+            ip.setFont(p.font());
+            ip.setPen(color);
+            ip.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, text);
+            ip.end();
+            it = images.insert(key, image);
         }
-        const QSizeF size = it->size();
-        if (size.width() > r.width()) {
+        const QSizeF size = it->deviceIndependentSize();
+        if (size.width() > r.width() + 1) {
             p.drawText(r, int(align) | Qt::TextSingleLine, text);
             return;
         }
@@ -220,7 +226,7 @@ struct TextCache {
         else if (align & Qt::AlignHCenter)
             x = r.left() + (r.width() - size.width()) / 2;
         const qreal y = r.top() + (r.height() - size.height()) / 2;
-        p.drawStaticText(QPointF(x, y), *it);
+        p.drawImage(QPoint(qRound(x), qRound(y)), *it);
     }
 };
 
@@ -261,7 +267,7 @@ void drawHeaders(QPainter& p, const SchedulerViewLayout& layout, const Scheduler
                 level = fm.horizontalAdvance(wideDay + QStringLiteral(" 30 ") + wideMonth) <= room
                             ? 0
                         : fm.horizontalAdvance(wideDay + QStringLiteral(" 30")) <= room ? 1
-                                                                                          : 2;
+                                                                                        : 2;
             }
             const QString number = QString::number(h.date.day());
             if (level == 2)
@@ -334,8 +340,7 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
             p.fillRect(r, QBrush(c.readOnly, Qt::BDiagPattern));
     }
     if (o.selectionColumn >= 0 && o.selectionStart != kNoWallTime) {
-        const QRect sel =
-            layout.spanRect(o.selectionColumn, o.selectionStart, o.selectionFinish);
+        const QRect sel = layout.spanRect(o.selectionColumn, o.selectionStart, o.selectionFinish);
         const SchedulerColumn& col = layout.columns()[size_t(o.selectionColumn)];
         p.fillRect(QRect(col.left, sel.top(), col.width, sel.height() + 1), c.selection);
     }
@@ -432,9 +437,8 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
     p.setFont(o.font);
 }
 
-void paintMonthView(QPainter& p, const SchedulerViewLayout& layout,
-                    const SchedulerPaintOptions& o, const Colors& c, const QFontMetrics& fm,
-                    const QFont& bold, QDate today) {
+void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
+                    const Colors& c, const QFontMetrics& fm, const QFont& bold, QDate today) {
     const auto& resources = layout.input().resources;
     const auto& days = layout.input().days;
     const QDate middle = days[days.size() / 2];
@@ -446,13 +450,35 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout,
     const QColor countText = mix(c.text, c.base, 0.25);
     const QColor todayText = readableTextColor(c.today);
     const int numberHeight = layout.input().metrics.dayNumberHeight;
+    // What each shown day needs, worked out once for all its resource columns.
+    struct Day {
+        QDate date;
+        QString number;
+        bool inMonth = false;
+        bool workDay = false;
+    };
+    const QDate first = days.front();
+    std::vector<Day> dayInfo(size_t(first.daysTo(days.back()) + 1));
+    for (size_t i = 0; i < dayInfo.size(); ++i) {
+        Day& d = dayInfo[i];
+        d.date = first.addDays(qint64(i));
+        d.number = QString::number(d.date.day());
+        if (d.date.day() == 1 || i == 0)
+            d.number = o.locale.monthName(d.date.month(), QLocale::ShortFormat) + u' ' + d.number;
+        d.inMonth = d.date.month() == middle.month();
+        d.workDay = isWorkDay(o, d.date);
+    }
     for (int row = 0; row < layout.rowCount(); ++row) {
         for (int col = 0; col < count; ++col) {
             const SchedulerColumn& column = layout.columns()[size_t(col)];
             const QRect cell = layout.cellRect(col, row);
-            const QDate date = layout.cellDate(col, row);
-            const bool inMonth = date.month() == middle.month();
-            const bool workDay = isWorkDay(o, date);
+            const qint64 dayIndex = first.daysTo(column.date) + 7 * row;
+            if (dayIndex < 0 || dayIndex >= qint64(dayInfo.size()))
+                continue;
+            const Day& day = dayInfo[size_t(dayIndex)];
+            const QDate date = day.date;
+            const bool inMonth = day.inMonth;
+            const bool workDay = day.workDay;
             const int key = (column.resource + 1) * 4 + (inMonth ? 2 : 0) + (workDay ? 1 : 0);
             auto bgIt = backgrounds.find(key);
             if (bgIt == backgrounds.end()) {
@@ -465,29 +491,27 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout,
                 bgIt = backgrounds.insert(key, bg);
             }
             const QColor bg = *bgIt;
-            if (!qEnvironmentVariableIsSet("XX_NOFILL")) p.fillRect(cell, bg);
+            p.fillRect(cell, bg);
             if (column.resource >= 0 && resources[size_t(column.resource)].readOnly)
                 p.fillRect(cell, QBrush(c.readOnly, Qt::BDiagPattern));
             if (o.selectionColumn == col && o.selectionStart != kNoWallTime &&
                 o.selectionStart <= SchedulerViewLayout::dayStart(date) &&
                 o.selectionFinish > SchedulerViewLayout::dayStart(date))
                 p.fillRect(cell, mix(bg, c.selection, 0.45));
-            // Day number, with the month on the first of a month.
-            QString number = QString::number(date.day());
-            if (date.day() == 1 || (row == 0 && col % 7 == 0))
-                number = o.locale.monthName(date.month(), QLocale::ShortFormat) + u' ' + number;
+            // Day number, with the month on the first shown day and the first of a month.
+            const QString& number = day.number;
             const QRect head(cell.left() + 3, cell.top() + 1, cell.width() - 6, numberHeight - 2);
             const bool isToday = date == today;
             if (isToday) {
-                p.fillRect(QRect(cell.left() + 1, cell.top() + 1, cell.width() - 2,
-                                 numberHeight - 2),
-                           c.today);
+                p.fillRect(
+                    QRect(cell.left() + 1, cell.top() + 1, cell.width() - 2, numberHeight - 2),
+                    c.today);
                 p.setPen(todayText);
                 p.setFont(bold);
             } else {
                 p.setPen(inMonth ? c.text : dimText);
             }
-            if (!qEnvironmentVariableIsSet("XX_NONUM")) texts.draw(p, head, Qt::AlignRight | Qt::AlignVCenter, number, isToday);
+            texts.draw(p, head, Qt::AlignRight | Qt::AlignVCenter, number, isToday);
             if (isToday)
                 p.setFont(o.font);
             const int hidden = layout.hiddenEvents(col, row);

@@ -51,8 +51,7 @@ std::pair<qint64, qint64> dayRange(const SchedulerLayoutEvent& e) {
 }
 
 bool isLong(const SchedulerLayoutEvent& e) {
-    return e.allDay ||
-           (e.finishWall != kNoWallTime && e.finishWall - e.startWall >= kMsecsPerDay);
+    return e.allDay || (e.finishWall != kNoWallTime && e.finishWall - e.startWall >= kMsecsPerDay);
 }
 
 }  // namespace
@@ -87,8 +86,8 @@ void SchedulerViewLayout::build(Input input) {
 }
 
 void SchedulerViewLayout::buildColumns() {
-    const int dayCount = isMonth() ? int(std::min<qsizetype>(7, in_.days.size()))
-                                   : int(in_.days.size());
+    const int dayCount =
+        isMonth() ? int(std::min<qsizetype>(7, in_.days.size())) : int(in_.days.size());
     const int resourceCount = int(in_.resources.size());
     const int groups = std::max(1, resourceCount);
     const int count = dayCount * groups;
@@ -140,20 +139,21 @@ void SchedulerViewLayout::buildHeaders(int top) {
             headers_.push_back({span(i, i, top + h, h), columns_[size_t(i)].date, -1, month});
     } else {
         for (int d = 0; d < dayCount; ++d)
-            headers_.push_back({span(d * resourceCount, d * resourceCount + resourceCount - 1,
-                                     top, h),
-                                columns_[size_t(d * resourceCount)].date, -1, month});
+            headers_.push_back(
+                {span(d * resourceCount, d * resourceCount + resourceCount - 1, top, h),
+                 columns_[size_t(d * resourceCount)].date, -1, month});
         for (int i = 0; i < count; ++i)
-            headers_.push_back({span(i, i, top + h, h), QDate(), columns_[size_t(i)].resource,
-                                false});
+            headers_.push_back(
+                {span(i, i, top + h, h), QDate(), columns_[size_t(i)].resource, false});
     }
     headerBottom_ = top + 2 * h;
 }
 
 // Column of a day index and a resource ID, or -1 when that resource has no columns.
 static int columnOf(const std::vector<SchedulerColumn>& columns,
-                    const QHash<int, int>& resourceIndex, int resourceCount, SchedulerGroupBy groupBy,
-                    int dayCount, int day, const SchedulerLayoutEvent& e) {
+                    const QHash<int, int>& resourceIndex, int resourceCount,
+                    SchedulerGroupBy groupBy, int dayCount, int day,
+                    const SchedulerLayoutEvent& e) {
     if (resourceCount == 0)
         return day;
     if (!e.hasResource)
@@ -161,8 +161,8 @@ static int columnOf(const std::vector<SchedulerColumn>& columns,
     const int r = resourceIndex.value(e.resourceId, -1);
     if (r < 0)
         return -1;
-    const int c = groupBy == SchedulerGroupBy::Resource ? r * dayCount + day
-                                                        : day * resourceCount + r;
+    const int c =
+        groupBy == SchedulerGroupBy::Resource ? r * dayCount + day : day * resourceCount + r;
     return c < int(columns.size()) ? c : -1;
 }
 
@@ -390,8 +390,8 @@ void SchedulerViewLayout::buildMonthView() {
             const int day = dayIndex(jd);
             if (day < 0)
                 continue;
-            const int c = columnOf(columns_, resourceIndex, resourceCount, in_.groupBy, dayCount,
-                                   day % 7, e);
+            const int c =
+                columnOf(columns_, resourceIndex, resourceCount, in_.groupBy, dayCount, day % 7, e);
             if (c >= 0)
                 inCell[size_t(c) + size_t(day / 7) * size_t(count)].push_back(i);
         }

@@ -58,8 +58,8 @@ struct SchedulerColumn {
 // A caption above the columns: a day or a resource spanning its columns.
 struct SchedulerHeader {
     QRect rect;
-    QDate date;         // null for a resource caption
-    int resource = -1;  // -1 for a day caption
+    QDate date;                // null for a resource caption
+    int resource = -1;         // -1 for a day caption
     bool weekDayOnly = false;  // month view: the day-of-week name only
 };
 
@@ -101,7 +101,7 @@ public:
     struct Input {
         SchedulerViewType viewType = SchedulerViewType::Day;
         SchedulerGroupBy groupBy = SchedulerGroupBy::Resource;
-        QList<QDate> days;  // ordered; for the month view whole weeks
+        QList<QDate> days;                               // ordered; for the month view whole weeks
         std::vector<SchedulerLayoutResource> resources;  // empty: not grouped
         std::vector<SchedulerLayoutEvent> events;
         QSize size;

@@ -5,6 +5,7 @@
 
 #include "platform/scheduler/controlbox.h"
 #include "platform/scheduler/datenavigator.h"
+#include "platform/scheduler/defaulteventeditor.h"
 #include "platform/scheduler/eventlabels.h"
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/schedulercontrol.h"
@@ -40,10 +41,14 @@ namespace {
 
 QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
                      int resource) {
-    return {{QStringLiteral("Caption"), caption},  {QStringLiteral("EventType"), 0},
-            {QStringLiteral("Start"), start},      {QStringLiteral("Finish"), finish},
-            {QStringLiteral("ResourceID"), resource}, {QStringLiteral("Options"), 2},
-            {QStringLiteral("State"), 2},          {QStringLiteral("LabelColor"), 255}};
+    return {{QStringLiteral("Caption"), caption},
+            {QStringLiteral("EventType"), 0},
+            {QStringLiteral("Start"), start},
+            {QStringLiteral("Finish"), finish},
+            {QStringLiteral("ResourceID"), resource},
+            {QStringLiteral("Options"), 2},
+            {QStringLiteral("State"), 2},
+            {QStringLiteral("LabelColor"), 255}};
 }
 
 QStringList actionTexts(const QMenu& menu) {
@@ -119,7 +124,8 @@ class TestSchedulerControl : public QObject {
         for (int i = 0; i < shown.size(); ++i) {
             if (shown[i].event->id() == id &&
                 (recurrenceIndex < 0 || shown[i].recurrenceIndex == recurrenceIndex))
-                return control->viewLayout().boxes()[size_t(control->viewLayout().firstBoxOf(i))]
+                return control->viewLayout()
+                    .boxes()[size_t(control->viewLayout().firstBoxOf(i))]
                     .rect;
         }
         return {};
@@ -145,8 +151,8 @@ class TestSchedulerControl : public QObject {
 
     // A daily series of five on resource 1 at 08:00-09:00 from Monday 3 March 2025.
     QUuid addSeries() {
-        QVariantMap row = eventRow(QStringLiteral("Stand-up"), at(2025, 3, 3, 8),
-                                   at(2025, 3, 3, 9), 1);
+        QVariantMap row =
+            eventRow(QStringLiteral("Stand-up"), at(2025, 3, 3, 8), at(2025, 3, 3, 9), 1);
         row.insert(QStringLiteral("EventType"), 1);
         row.insert(QStringLiteral("RecurrenceInfo"), weeklyRule(at(2025, 3, 3, 8)));
         const QUuid id = db->insertEvent(row);
@@ -187,21 +193,19 @@ private Q_SLOTS:
                                  << SchedulerViewType::Day;
         QTest::newRow("days reversed") << Qt::Monday << wed.addDays(2) << wed << true << wed
                                        << wed.addDays(2) << SchedulerViewType::Day;
-        QTest::newRow("week from Monday")
-            << Qt::Monday << wed << wed << false << QDate(2008, 1, 14) << QDate(2008, 1, 20)
-            << SchedulerViewType::Week;
-        QTest::newRow("week from Sunday")
-            << Qt::Sunday << wed << wed << false << QDate(2008, 1, 13) << QDate(2008, 1, 19)
-            << SchedulerViewType::Week;
+        QTest::newRow("week from Monday") << Qt::Monday << wed << wed << false << QDate(2008, 1, 14)
+                                          << QDate(2008, 1, 20) << SchedulerViewType::Week;
+        QTest::newRow("week from Sunday") << Qt::Sunday << wed << wed << false << QDate(2008, 1, 13)
+                                          << QDate(2008, 1, 19) << SchedulerViewType::Week;
         QTest::newRow("weeks from Monday")
             << Qt::Monday << wed << QDate(2008, 1, 31) << false << QDate(2008, 1, 14)
             << QDate(2008, 2, 3) << SchedulerViewType::Month;
         QTest::newRow("weeks from Sunday")
             << Qt::Sunday << wed << QDate(2008, 1, 31) << false << QDate(2008, 1, 13)
             << QDate(2008, 2, 2) << SchedulerViewType::Month;
-        QTest::newRow("across the year") << Qt::Monday << QDate(2025, 12, 31)
-                                         << QDate(2025, 12, 31) << false << QDate(2025, 12, 29)
-                                         << QDate(2026, 1, 4) << SchedulerViewType::Week;
+        QTest::newRow("across the year")
+            << Qt::Monday << QDate(2025, 12, 31) << QDate(2025, 12, 31) << false
+            << QDate(2025, 12, 29) << QDate(2026, 1, 4) << SchedulerViewType::Week;
     }
     void selectDays() {
         QFETCH(Qt::DayOfWeek, weekStart);
@@ -234,9 +238,9 @@ private Q_SLOTS:
 
         c.selectWorkDays(QDate(2008, 2, 13));
         QCOMPARE(c.viewType(), SchedulerViewType::WorkWeek);
-        QCOMPARE(c.selectedDays(), (QList<QDate>{QDate(2008, 2, 11), QDate(2008, 2, 12),
-                                                 QDate(2008, 2, 13), QDate(2008, 2, 14),
-                                                 QDate(2008, 2, 15)}));
+        QCOMPARE(c.selectedDays(),
+                 (QList<QDate>{QDate(2008, 2, 11), QDate(2008, 2, 12), QDate(2008, 2, 13),
+                               QDate(2008, 2, 14), QDate(2008, 2, 15)}));
 
         c.setWorkDays({Qt::Sunday, Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday});
         c.selectWorkDays(QDate(2008, 2, 13));
@@ -319,7 +323,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&c));
         QVERIFY(c.dateNavigator()->isVisible());
         QVERIFY(c.controlBox()->isVisible());
-        QVERIFY(c.viewArea()->mapTo(&c, QPoint(0, 0)).x() < c.dateNavigator()->mapTo(&c, QPoint(0, 0)).x());
+        QVERIFY(c.viewArea()->mapTo(&c, QPoint(0, 0)).x() <
+                c.dateNavigator()->mapTo(&c, QPoint(0, 0)).x());
         c.setViewPosition(scheduler::SchedulerViewPosition::Right);
         QTRY_VERIFY(c.viewArea()->mapTo(&c, QPoint(0, 0)).x() >
                     c.dateNavigator()->mapTo(&c, QPoint(0, 0)).x());
@@ -334,8 +339,8 @@ private Q_SLOTS:
         QTest::addColumn<SchedulerGroupBy>("groupBy");
         QTest::addColumn<QList<int>>("resources");  // resource ID of each column, in order
         QTest::addColumn<QList<int>>("dayOffsets");
-        QTest::newRow("by resource") << SchedulerGroupBy::Resource
-                                     << QList<int>{2, 2, 1, 1, 3, 3} << QList<int>{0, 1, 0, 1, 0, 1};
+        QTest::newRow("by resource") << SchedulerGroupBy::Resource << QList<int>{2, 2, 1, 1, 3, 3}
+                                     << QList<int>{0, 1, 0, 1, 0, 1};
         QTest::newRow("by date") << SchedulerGroupBy::Date << QList<int>{2, 1, 3, 2, 1, 3}
                                  << QList<int>{0, 0, 0, 1, 1, 1};
     }
@@ -427,9 +432,9 @@ private Q_SLOTS:
         drag(grab, slotPoint(1, at(2025, 3, 3, 16)), Qt::ControlModifier);
         QCOMPARE(db->rowCount(), 2);
         QCOMPARE(db->storedDateTime(planning, QStringLiteral("Start")), at(2025, 3, 3, 10));
-        const auto copy = std::find_if(
-            control->shownEvents().cbegin(), control->shownEvents().cend(),
-            [this](const auto& o) { return o.event->id() != planning; });
+        const auto copy =
+            std::find_if(control->shownEvents().cbegin(), control->shownEvents().cend(),
+                         [this](const auto& o) { return o.event->id() != planning; });
         QVERIFY(copy != control->shownEvents().cend());
         QCOMPARE(db->storedDateTime(copy->event->id(), QStringLiteral("Start")),
                  at(2025, 3, 3, 16));
@@ -443,12 +448,12 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("target");
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("finish");
-        QTest::newRow("finish later") << true << at(2025, 3, 3, 12, 30) << at(2025, 3, 3, 10)
-                                      << at(2025, 3, 3, 13);
-        QTest::newRow("start earlier") << false << at(2025, 3, 3, 8) << at(2025, 3, 3, 8)
-                                       << at(2025, 3, 3, 11, 30);
-        QTest::newRow("start past finish") << false << at(2025, 3, 3, 13) << at(2025, 3, 3, 11)
-                                           << at(2025, 3, 3, 11, 30);
+        QTest::newRow("finish later")
+            << true << at(2025, 3, 3, 12, 30) << at(2025, 3, 3, 10) << at(2025, 3, 3, 13);
+        QTest::newRow("start earlier")
+            << false << at(2025, 3, 3, 8) << at(2025, 3, 3, 8) << at(2025, 3, 3, 11, 30);
+        QTest::newRow("start past finish")
+            << false << at(2025, 3, 3, 13) << at(2025, 3, 3, 11) << at(2025, 3, 3, 11, 30);
     }
     void resizeByEdge() {
         QFETCH(bool, finishEdge);
@@ -526,10 +531,11 @@ private Q_SLOTS:
         if (answer == ui::PromptButton::Yes) {
             QCOMPARE(changed.toInt(), 1);
             QCOMPARE(db->storedDateTime(series, QStringLiteral("Start")), at(2025, 3, 3, 8));
-            const QVariant start = db->other->scalar(QStringLiteral(
-                "SELECT \"Start\" FROM \"SchedulerTable\" WHERE \"EventType\" = 4"));
-            QCOMPARE(db->dialect().fromDatabase(start, QMetaType(QMetaType::QDateTime)).toDateTime(),
-                     at(2025, 3, 5, 9, 30));
+            const QVariant start = db->other->scalar(
+                QStringLiteral("SELECT \"Start\" FROM \"SchedulerTable\" WHERE \"EventType\" = 4"));
+            QCOMPARE(
+                db->dialect().fromDatabase(start, QMetaType(QMetaType::QDateTime)).toDateTime(),
+                at(2025, 3, 5, 9, 30));
         } else if (answer == ui::PromptButton::No) {
             QCOMPARE(changed.toInt(), 0);
             QCOMPARE(db->storedDateTime(series, QStringLiteral("Start")), at(2025, 3, 3, 9, 30));
@@ -584,9 +590,9 @@ private Q_SLOTS:
         QTest::keyClick(control->inPlaceEditor(), Qt::Key_Return);
         QVERIFY(!control->isEditingInPlace());
         QCOMPARE(db->rowCount(), 2);
-        const auto created = std::find_if(
-            control->shownEvents().cbegin(), control->shownEvents().cend(),
-            [this](const auto& o) { return o.event->id() != planning; });
+        const auto created =
+            std::find_if(control->shownEvents().cbegin(), control->shownEvents().cend(),
+                         [this](const auto& o) { return o.event->id() != planning; });
         QVERIFY(created != control->shownEvents().cend());
         const QUuid id = created->event->id();
         QCOMPARE(db->stored(id, QStringLiteral("Caption")).toString(), QStringLiteral("Lunch"));
@@ -652,16 +658,36 @@ private Q_SLOTS:
         QCOMPARE(db->rowCount(), 2);
     }
 
+    void defaultEditorWithoutRegisteredOne() {
+        setUpStorage();
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* editor =
+                qobject_cast<scheduler::DefaultEventEditor*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            seen = true;
+            auto* caption = editor->findChild<QLineEdit*>();
+            caption->setText(QStringLiteral("Planning, moved"));
+            editor->accept();
+        });
+        QVERIFY(control->editEvent(*control->findShownEvent(planning), true, false));
+        QVERIFY(seen);
+        QCOMPARE(db->stored(planning, QStringLiteral("Caption")).toString(),
+                 QStringLiteral("Planning, moved"));
+        QCOMPARE(db->storedDateTime(planning, QStringLiteral("Start")), at(2025, 3, 3, 10));
+    }
+
     void cellMenu() {
         setUpStorage();
         control->selectCells(columnOf(1, QDate(2025, 3, 3)), wallMsecs(at(2025, 3, 3, 15)),
                              wallMsecs(at(2025, 3, 3, 15, 30)));
         const auto menu = control->createCellPopupMenu();
-        QCOMPARE(actionTexts(*menu),
-                 (QStringList{QStringLiteral("&New Event"), QStringLiteral("New All Day &Event"),
-                              QStringLiteral("New &Recurring Event"), QStringLiteral("T&oday"),
-                              QStringLiteral("Go &to Date..."),
-                              QStringLiteral("Go to This &Day")}));
+        QCOMPARE(
+            actionTexts(*menu),
+            (QStringList{QStringLiteral("&New Event"), QStringLiteral("New All Day &Event"),
+                         QStringLiteral("New &Recurring Event"), QStringLiteral("T&oday"),
+                         QStringLiteral("Go &to Date..."), QStringLiteral("Go to This &Day")}));
         // "Today" and "Go to This Day" navigate.
         control->activateWeekView();
         const auto again = control->createCellPopupMenu();
@@ -695,8 +721,7 @@ private Q_SLOTS:
         QCOMPARE(labelTexts.back(), QStringLiteral("&Edit Labels..."));
         // A fresh menu each time: the program's item is not there twice.
         const auto second = control->createEventPopupMenu();
-        QCOMPARE(actionTexts(*subMenu(*second, QStringLiteral("Label"))).size(),
-                 labelTexts.size());
+        QCOMPARE(actionTexts(*subMenu(*second, QStringLiteral("Label"))).size(), labelTexts.size());
         // Choosing a label writes its colour; choosing a state writes the state.
         const int color = scheduler::eventLabels().at(2).color;
         subMenu(*second, QStringLiteral("Label"))->actions()[2]->trigger();

@@ -70,8 +70,8 @@ struct Sample {
         storage.postEvent(e);
     }
 
-    void daily(int resource, const QString& caption, int hour, int minute, int minutes,
-               int count, int label) {
+    void daily(int resource, const QString& caption, int hour, int minute, int minutes, int count,
+               int label) {
         SchedulerEvent* e = storage.createEvent();
         const QDateTime start = at(0, hour, minute);
         e->setCaption(caption);
@@ -116,10 +116,13 @@ void fill(SchedulerStorage& storage) {
     s.weekly(4, QStringLiteral("Team lunch"), 4, 12, 60, 3);
     s.weekly(5, QStringLiteral("Cleaning"), 1, 7, 60, 0);
 
-    s.add(1, QStringLiteral("Budget review"), at(0, 10), at(0, 11, 30), 1, QStringLiteral("Room Ash"));
+    s.add(1, QStringLiteral("Budget review"), at(0, 10), at(0, 11, 30), 1,
+          QStringLiteral("Room Ash"));
     s.add(1, QStringLiteral("Call with supplier"), at(0, 11), at(0, 12), 10);
-    s.add(1, QStringLiteral("Interview: designer"), at(0, 11, 30), at(0, 12, 30), 5, QStringLiteral("Room Birch"));
-    s.add(1, QStringLiteral("Quarterly planning"), at(2, 13), at(2, 16), 7, QStringLiteral("Room Ash"));
+    s.add(1, QStringLiteral("Interview: designer"), at(0, 11, 30), at(0, 12, 30), 5,
+          QStringLiteral("Room Birch"));
+    s.add(1, QStringLiteral("Quarterly planning"), at(2, 13), at(2, 16), 7,
+          QStringLiteral("Room Ash"));
     s.add(1, QStringLiteral("1:1 Ben"), at(3, 15), at(3, 15, 30), 2);
     s.add(2, QStringLiteral("Customer visit"), at(1, 9, 30), at(1, 12), 6, QStringLiteral("Leeds"));
     s.add(2, QStringLiteral("Expenses"), at(1, 14), at(1, 14, 30), 0);
@@ -129,10 +132,13 @@ void fill(SchedulerStorage& storage) {
     s.add(2, QStringLiteral("Dentist"), at(4, 8), at(4, 9), 3, {}, EventState::OutOfOffice);
     s.allDay(3, QStringLiteral("Holiday"), 2, 3, 4);
     s.add(3, QStringLiteral("Handover"), at(1, 15), at(1, 16, 30), 7);
-    s.add(3, QStringLiteral("Birthday cake"), at(0, 15), at(0, 15, 30), 8, QStringLiteral("Kitchen"));
+    s.add(3, QStringLiteral("Birthday cake"), at(0, 15), at(0, 15, 30), 8,
+          QStringLiteral("Kitchen"));
     s.add(4, QStringLiteral("Training"), at(0, 9), at(0, 17), 5, QStringLiteral("Room Birch"));
-    s.add(4, QStringLiteral("Phone: bank"), at(1, 10), at(1, 10, 20), 10, {}, EventState::Tentative);
-    s.add(4, QStringLiteral("Design workshop"), at(3, 9, 30), at(3, 12, 30), 2, QStringLiteral("Room Ash"));
+    s.add(4, QStringLiteral("Phone: bank"), at(1, 10), at(1, 10, 20), 10, {},
+          EventState::Tentative);
+    s.add(4, QStringLiteral("Design workshop"), at(3, 9, 30), at(3, 12, 30), 2,
+          QStringLiteral("Room Ash"));
     s.add(4, QStringLiteral("Late shift"), at(4, 16), at(4, 20), 0, {}, EventState::Free);
     s.allDay(5, QStringLiteral("Trade fair"), 0, 2, 6);
     s.add(5, QStringLiteral("Budget review"), at(0, 10), at(0, 11, 30), 1);
@@ -241,22 +247,46 @@ int main(int argc, char** argv) {
         int resources;  // how many resources are visible
     };
     const QList<Shot> shots = {
-        {QStringLiteral("day-by-resource"), SchedulerViewType::Day, SchedulerGroupBy::Resource,
-         {1500, 820}, 8},
-        {QStringLiteral("day-by-date"), SchedulerViewType::Day, SchedulerGroupBy::Date,
-         {1500, 820}, 8},
-        {QStringLiteral("workweek-by-resource"), SchedulerViewType::WorkWeek,
-         SchedulerGroupBy::Resource, {1700, 820}, 3},
-        {QStringLiteral("workweek-by-date"), SchedulerViewType::WorkWeek, SchedulerGroupBy::Date,
-         {1700, 820}, 3},
-        {QStringLiteral("week-by-resource"), SchedulerViewType::Week, SchedulerGroupBy::Resource,
-         {1800, 820}, 3},
-        {QStringLiteral("week-by-date"), SchedulerViewType::Week, SchedulerGroupBy::Date,
-         {1800, 820}, 3},
-        {QStringLiteral("month-by-resource"), SchedulerViewType::Month,
-         SchedulerGroupBy::Resource, {1800, 820}, 2},
-        {QStringLiteral("month-by-date"), SchedulerViewType::Month, SchedulerGroupBy::Date,
-         {1800, 820}, 2},
+        {QStringLiteral("day-by-resource"),
+         SchedulerViewType::Day,
+         SchedulerGroupBy::Resource,
+         {1500, 820},
+         8},
+        {QStringLiteral("day-by-date"),
+         SchedulerViewType::Day,
+         SchedulerGroupBy::Date,
+         {1500, 820},
+         8},
+        {QStringLiteral("workweek-by-resource"),
+         SchedulerViewType::WorkWeek,
+         SchedulerGroupBy::Resource,
+         {1700, 820},
+         3},
+        {QStringLiteral("workweek-by-date"),
+         SchedulerViewType::WorkWeek,
+         SchedulerGroupBy::Date,
+         {1700, 820},
+         3},
+        {QStringLiteral("week-by-resource"),
+         SchedulerViewType::Week,
+         SchedulerGroupBy::Resource,
+         {1800, 820},
+         3},
+        {QStringLiteral("week-by-date"),
+         SchedulerViewType::Week,
+         SchedulerGroupBy::Date,
+         {1800, 820},
+         3},
+        {QStringLiteral("month-by-resource"),
+         SchedulerViewType::Month,
+         SchedulerGroupBy::Resource,
+         {1800, 820},
+         2},
+        {QStringLiteral("month-by-date"),
+         SchedulerViewType::Month,
+         SchedulerGroupBy::Date,
+         {1800, 820},
+         2},
     };
     const QPalette light = QApplication::palette();
     int written = 0;
@@ -286,11 +316,10 @@ int main(int argc, char** argv) {
                 image.setDevicePixelRatio(scale);
                 image.fill(Qt::transparent);
                 control.render(&image);
-                const QString file = out.filePath(QStringLiteral("%1%2@%3x.png")
-                                                      .arg(shot.name,
-                                                           dark ? QStringLiteral("-dark")
-                                                                : QString())
-                                                      .arg(scale));
+                const QString file =
+                    out.filePath(QStringLiteral("%1%2@%3x.png")
+                                     .arg(shot.name, dark ? QStringLiteral("-dark") : QString())
+                                     .arg(scale));
                 if (!image.save(file)) {
                     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                     return 1;

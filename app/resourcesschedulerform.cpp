@@ -1,0 +1,476 @@
+#include "resourcesschedulerform.h"
+
+#include "version.h"
+
+#include "data/frmdatabaseparameters.h"
+#include "data/frmdm.h"
+#include "data/passwordstore.h"
+#include "platform/scheduler/schedulercontrol.h"
+#include "platform/scheduler/schedulerstorage.h"
+#include "platform/security/logindlg.h"
+#include "platform/ui/inifile.h"
+#include "platform/ui/promptservice.h"
+#include "schedule/schedulerdatamanager.h"
+#include "security/plannersecuritymanager.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QWindow>
+
+std::function<bool(QString&, QString&)> TResourcesSchedulerForm::loginAsk;
+std::function<bool(ConnectionParams&)> TResourcesSchedulerForm::parametersDialog;
+
+namespace {
+
+TResourcesSchedulerForm* mainWindow = nullptr;
+
+const QString kView = QStringLiteral("view");
+const QString kSettings = QStringLiteral("Settings");
+const QString kLayoutSection = QStringLiteral("MainWindow");
+
+// Items separated by commas; blanks outside double quotes separate too.
+QStringList commaText(const QString& text) {
+    QStringList items;
+    QString current;
+    bool quoted = false;
+    bool any = false;
+    for (const QChar c : text) {
+        if (c == u'"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == u',' || c == u' ')) {
+            if (any || c == u',')
+                items << current;
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        items << current;
+    return items;
+}
+
+}  // namespace
+
+TResourcesSchedulerForm* TResourcesSchedulerForm::instance() {
+    return mainWindow;
+}
+
+QString TResourcesSchedulerForm::SettingsDirectory() {
+    const QString exe = QCoreApplication::applicationDirPath();
+    if (QFileInfo(exe).isWritable())
+        return exe;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return config;
+}
+
+TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirectory, QWidget* owner)
+    : QMainWindow(owner), Scheduler(nullptr), Storage(nullptr), LoginDlg(nullptr) {
+    mainWindow = this;
+    // 1. The window and its designed components.
+    setObjectName(QStringLiteral("ResourcesSchedulerForm"));
+    resize(892, 706);
+    Storage = new scheduler::SchedulerStorage(this);
+    for (const char* name :
+         {"OwnerID", "UpdateDate", "CreationDate", "OutlookID", "OutlookDate", "IsSynced"})
+        Storage->addCustomField(QString::fromLatin1(name));
+    Scheduler = new scheduler::SchedulerControl(this);
+    Scheduler->setObjectName(QStringLiteral("Scheduler"));
+    Scheduler->setStorage(Storage);
+    setCentralWidget(Scheduler);
+    LoginDlg = new security::LoginDlg(this);
+    CreateCommands();
+    // 2 - 5.
+    const QDir dir(settingsDirectory);
+    layoutFileName = dir.filePath(QStringLiteral("Layout.ini"));
+    settingsFile_ = std::make_unique<ui::IniFile>(dir.filePath(QStringLiteral("Settings.ini")));
+    // 6.
+    setWindowTitle(QApplication::applicationName().isEmpty()
+                       ? QStringLiteral("Agendix, Version ") + QStringLiteral(AGENDIX_VERSION)
+                       : QApplication::applicationName() + QStringLiteral(", Version ") +
+                             QStringLiteral(AGENDIX_VERSION));
+    // 7.
+    statusPanels_ = std::make_unique<StatusPanels>(
+        *settingsFile_, statusBar(),
+        QList<QIcon>{style()->standardIcon(QStyle::SP_DialogApplyButton),
+                     style()->standardIcon(QStyle::SP_DialogCancelButton),
+                     style()->standardIcon(QStyle::SP_BrowserReload)});
+    statusPanels_->CreateStatusPanels();
+    // 8. The data module, with the security manager over its tables.
+    frmDM_ = std::make_unique<TfrmDM>(settingsFile_.get(), this, PasswordStore::keyring());
+    securityManager_ = std::make_unique<TPlannerSecurityManager>(security::SecurityDataSets{
+        frmDM_->ADOUsers, frmDM_->ADOUserAccess, frmDM_->ADOGroups, frmDM_->ADOGroupAccess,
+        frmDM_->ADOGroupMembers, frmDM_->ADOPermissions});
+    securityManager_->OnSuccessfulLogin.connect(this, [this] { SecurityManagerSuccessfulLogin(); });
+    securityManager_->OnFailedLogin.connect(this, [this] { SecurityManagerFailedLogin(); });
+    securityManager_->OnDisabledLogin.connect(
+        this, [this](const QString& user) { SecurityManagerDisabledLogin(user); });
+    LoginDlg->SetSecurityManager(securityManager_.get());
+    Storage->setResourcesDataSet(frmDM_->ResourcesDataSet);
+    Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
+    connect(Storage, &scheduler::SchedulerStorage::eventInserting, this,
+            [this](scheduler::SchedulerEvent* event) {
+                event->setCustomValue(QStringLiteral("OwnerID"), securityManager_->CurrentUserId());
+            });
+    // 9.
+    try {
+        frmDM_->Connect();
+    } catch (const DatabaseError&) {
+        aborted_ = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    // 10. No event loads while the user logs in.
+    Storage->setEventsDataSet(nullptr);
+    // 11, 12.
+    RestoreLayout();
+    // 17 (resource list), 18 and 19 (search panels) and 14 - 16 (the program's event editor)
+    // come with those parts of the window.
+    // 20.
+    if (settingsFile_->readBool(kSettings, QStringLiteral("FirstRun"), true))
+        ui::PromptService::information(
+            QStringLiteral("The default username and password are both 'wexor'."));
+    // 21.
+    if (!RunLogin()) {
+        aborted_ = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    // 22.
+    settingsFile_->writeBool(kSettings, QStringLiteral("FirstRun"), false);
+    // 23.
+    Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
+    // 24.
+    RestoreResourceSelection();
+    // 25.
+    const bool autoRefresh = settingsFile_->readBool(kView, QStringLiteral("autorefresh"),
+                                                     frmDM_->timerRefresh->isActive());
+    const int interval = settingsFile_->readInteger(kView, QStringLiteral("interval"),
+                                                    frmDM_->timerRefresh->interval());
+    bbAutoRefresh->setChecked(autoRefresh);
+    frmDM_->timerRefresh->setInterval(interval);
+    frmDM_->SetAutoRefresh(autoRefresh);
+    for (QAction* a : refreshIntervals) {
+        if (a->data().toInt() == interval) {
+            a->setChecked(true);
+            break;
+        }
+    }
+    // 26.
+    connect(Scheduler, &scheduler::SchedulerControl::selectedDaysChanged, this,
+            &TResourcesSchedulerForm::DateNavigatorSelectionChanged);
+    const QList<QDate> days = Scheduler->selectedDays();
+    if (!days.isEmpty())
+        DateNavigatorSelectionChanged(days.first(), days.last());
+    // 27. The first load of events.
+    frmDM_->dataManager()->EndUpdate();
+}
+
+TResourcesSchedulerForm::~TResourcesSchedulerForm() {
+    // The data module goes first; it writes its keys through the settings file.
+    frmDM_.reset();
+    securityManager_.reset();
+    statusPanels_.reset();
+    settingsFile_.reset();
+    // After an aborted start the stored layout was never read: keep it.
+    if (!aborted_)
+        WriteLayout();
+    if (mainWindow == this)
+        mainWindow = nullptr;
+}
+
+void TResourcesSchedulerForm::CreateCommands() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* exit = file->addAction(QStringLiteral("&Exit"));
+    exit->setObjectName(QStringLiteral("bbExit"));
+    exit->setStatusTip(QStringLiteral("Exit"));
+    connect(exit, &QAction::triggered, this, &TResourcesSchedulerForm::bbExitClick);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* refresh = view->addAction(QStringLiteral("&Refresh"));
+    refresh->setObjectName(QStringLiteral("bbRefresh"));
+    refresh->setStatusTip(QStringLiteral("Refresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::ApplicationShortcut);
+    connect(refresh, &QAction::triggered, this, &TResourcesSchedulerForm::bbRefreshClick);
+    QMenu* every = view->addMenu(QStringLiteral("Refresh every"));
+    every->setObjectName(QStringLiteral("bsiAutoRefresh"));
+    bbAutoRefresh = every->addAction(QStringLiteral("Enable"));
+    bbAutoRefresh->setObjectName(QStringLiteral("bbAutoRefresh"));
+    bbAutoRefresh->setStatusTip(QStringLiteral("Enable"));
+    bbAutoRefresh->setCheckable(true);
+    bbAutoRefresh->setChecked(true);
+    connect(bbAutoRefresh, &QAction::triggered, this, &TResourcesSchedulerForm::bbAutoRefreshClick);
+    every->addSeparator();
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    const QList<std::pair<int, QString>> intervals{{1, QStringLiteral("1 minute")},
+                                                   {2, QStringLiteral("2 minutes")},
+                                                   {5, QStringLiteral("5 minutes")},
+                                                   {10, QStringLiteral("10 minutes")}};
+    for (const auto& [minutes, caption] : intervals) {
+        QAction* a = every->addAction(caption);
+        a->setObjectName(QStringLiteral("bbRefreshEvery%1").arg(minutes));
+        a->setStatusTip(QStringLiteral("Refresh every ") + caption);
+        a->setCheckable(true);
+        a->setData(minutes * 60000);
+        a->setChecked(minutes == 5);
+        group->addAction(a);
+        refreshIntervals << a;
+        connect(a, &QAction::triggered, this, [this, a] { bbRefreshEveryClick(a); });
+    }
+
+    QMenu* user = menuBar()->addMenu(QStringLiteral("&User"));
+    QAction* login = user->addAction(QStringLiteral("&Login..."));
+    login->setObjectName(QStringLiteral("bbLogin"));
+    connect(login, &QAction::triggered, this, &TResourcesSchedulerForm::bbLoginClick);
+    QAction* change = user->addAction(QStringLiteral("&Change password..."));
+    change->setObjectName(QStringLiteral("bbChangePassword"));
+    connect(change, &QAction::triggered, this, &TResourcesSchedulerForm::bbChangePasswordClick);
+
+    QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
+    QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
+    parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
+    connect(parameters, &QAction::triggered, this,
+            &TResourcesSchedulerForm::bbDatabaseParametersClick);
+}
+
+// --- login ---
+
+bool TResourcesSchedulerForm::RunLogin() {
+    if (loginAsk)
+        return LoginDlg->Logic().Execute(loginAsk);
+    return LoginDlg->Execute(this);
+}
+
+void TResourcesSchedulerForm::SecurityManagerFailedLogin() {
+    ++failedLoginCount;
+    QString text = QStringLiteral("Username and password do not agree.");
+    if (failedLoginCount < LoginDlg->Logic().Attempts())
+        text += QStringLiteral("\n\nPlease try again.");
+    ui::PromptService::error(text);
+}
+
+void TResourcesSchedulerForm::SecurityManagerDisabledLogin(const QString&) {
+    ui::PromptService::error(QStringLiteral(
+        "Your account has been disabled.\n\nPlease contact your system administrator."));
+}
+
+void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
+    failedLoginCount = 0;
+    SetStatusPanel(QStringLiteral("User"),
+                   QStringLiteral("User: ") + securityManager_->CurrentUserName(), -1);
+}
+
+void TResourcesSchedulerForm::bbLoginClick() {
+    RunLogin();
+}
+
+void TResourcesSchedulerForm::bbChangePasswordClick() {
+    securityManager_->ChangePassword(this);
+}
+
+// --- view state ---
+
+void TResourcesSchedulerForm::RestoreResourceSelection() {
+    const QString all = SchedulerDataManager::FormatIDList(frmDM_->dataManager()->AllResourceIDs());
+    const QString stored = settingsFile_->readString(kView, QStringLiteral("resourceIDs"), all);
+    selectedResourceIDs.clear();
+    for (const QString& item : commaText(stored)) {
+        bool ok = false;
+        const int id = item.toInt(&ok);
+        if (ok)
+            selectedResourceIDs.insert(id);
+    }
+    ApplyResourceSelection();
+}
+
+void TResourcesSchedulerForm::ApplyResourceSelection() {
+    // The resource list itself comes with the resources panel; here the selection decides
+    // which resources the scheduler shows and loads.
+    Storage->BeginUpdate();
+    for (int i = 0; i < Storage->resourceCount(); ++i) {
+        scheduler::SchedulerResource& r = Storage->resource(i);
+        r.visible = selectedResourceIDs.contains(r.id.toInt());
+    }
+    Storage->EndUpdate();
+    SchedulerDataManager::ResourceIDSet ids(selectedResourceIDs.begin(), selectedResourceIDs.end());
+    frmDM_->dataManager()->SetResources(Scheduler, false, ids);
+}
+
+void TResourcesSchedulerForm::DateNavigatorSelectionChanged(QDate first, QDate last) {
+    frmDM_->dataManager()->SetDates(Scheduler, false, QDateTime(first, QTime(0, 0)),
+                                    QDateTime(last.addDays(1), QTime(0, 0)));
+}
+
+void TResourcesSchedulerForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TResourcesSchedulerForm::FormClose() {
+    if (aborted_)
+        return;
+    QStringList ids;
+    for (int i = 0; i < Storage->resourceCount(); ++i) {
+        if (Storage->resource(i).visible)
+            ids << Storage->resource(i).id.toString();
+    }
+    settingsFile_->writeString(kView, QStringLiteral("resourceIDs"), ids.join(u','));
+    settingsFile_->writeBool(kView, QStringLiteral("autorefresh"), bbAutoRefresh->isChecked());
+    settingsFile_->writeInteger(kView, QStringLiteral("interval"),
+                                frmDM_->timerRefresh->interval());
+    frmDM_->dataManager()->RemoveRange(Scheduler);
+}
+
+void TResourcesSchedulerForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    // What "Restore" brings back: the work area of the window's monitor, 64 pixels in.
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry().adjusted(64, 64, -64, -64);
+        if (area.isValid() && isMaximized()) {
+            setGeometry(area);
+            showMaximized();
+        }
+    }
+}
+
+void TResourcesSchedulerForm::RestoreLayout() {
+    ui::IniFile layout(layoutFileName);
+    Scheduler->restoreLayout(layout);
+    const QString state = layout.readString(kLayoutSection, QStringLiteral("State"), {});
+    if (!state.isEmpty())
+        restoreState(QByteArray::fromBase64(state.toLatin1()));
+    layoutRestored_ = true;
+}
+
+void TResourcesSchedulerForm::WriteLayout() {
+    try {
+        ui::IniFile layout(layoutFileName);
+        layout.writeString(kLayoutSection, QStringLiteral("State"),
+                           QString::fromLatin1(saveState().toBase64()));
+        Scheduler->saveLayout(layout);
+    } catch (const std::exception&) {
+        // A layout that cannot be written keeps the one stored before.
+    }
+}
+
+// --- commands ---
+
+void TResourcesSchedulerForm::bbRefreshClick() {
+    frmDM_->RefreshAll();
+}
+
+void TResourcesSchedulerForm::bbAutoRefreshClick() {
+    frmDM_->SetAutoRefresh(bbAutoRefresh->isChecked());
+}
+
+void TResourcesSchedulerForm::bbRefreshEveryClick(QAction* action) {
+    frmDM_->SetAutoRefresh(false);
+    frmDM_->SetAutoRefresh(true);
+    frmDM_->timerRefresh->setInterval(action->data().toInt());
+}
+
+void TResourcesSchedulerForm::bbExitClick() {
+    // Ends at once, without the closing steps.
+    QCoreApplication::exit(0);
+}
+
+void TResourcesSchedulerForm::bbDatabaseParametersClick() {
+    ConnectionParams copy = frmDM_->connectionParams;
+    const bool ok = parametersDialog ? parametersDialog(copy) : [&] {
+        TfrmDatabaseParameters dialog(this, copy, frmDM_->EmbeddedDatabaseFile());
+        return dialog.exec() == QDialog::Accepted;
+    }();
+    if (!ok || copy == frmDM_->connectionParams)
+        return;
+    frmDM_->connectionParams = copy;
+    ui::PromptService::information(
+        QStringLiteral("To activate the new parameters, you must restart the program."));
+}
+
+// --- DataModuleHost ---
+
+void TResourcesSchedulerForm::SetStatusPanel(const QString& identifier, const QString& text,
+                                             int imageIndex) {
+    if (statusPanels_)
+        statusPanels_->SetStatusPanel(identifier, text, imageIndex);
+}
+
+void TResourcesSchedulerForm::ApplyUserPermissions() {
+    if (securityManager_ && securityManager_->LoggedIn())
+        securityManager_->RelocateCurrentUser();
+}
+
+void TResourcesSchedulerForm::RebuildResourceList() {
+    // The resources panel comes later; the scheduler follows the storage's resources.
+}
+
+void TResourcesSchedulerForm::SyncLabelColors() {}
+
+void TResourcesSchedulerForm::BeginStorageUpdate() {
+    Storage->BeginUpdate();
+}
+
+void TResourcesSchedulerForm::EndStorageUpdate() {
+    Storage->EndUpdate();
+}
+
+void TResourcesSchedulerForm::PostRefreshAll() {
+    // The request named WM_REFRESHALL: runs after the save that asked for it has finished.
+    QMetaObject::invokeMethod(
+        this, [this] { frmDM_->RefreshAll(); }, Qt::QueuedConnection);
+}
+
+bool TResourcesSchedulerForm::IsActiveForm() const {
+    return isActiveWindow();
+}
+
+bool TResourcesSchedulerForm::SchedulerBusy() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == Scheduler)
+        return Scheduler->hasSelectedEvents();
+    for (const QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
+        if (w == Scheduler)
+            return Scheduler->isEditingInPlace();
+    }
+    return false;
+}
+
+bool TResourcesSchedulerForm::CanViewResource(int resourceID) const {
+    if (!securityManager_ || !securityManager_->Active() || !securityManager_->LoggedIn())
+        return true;
+    const int index = Storage->resourceIndexOf(resourceID);
+    const QString name = index >= 0 ? Storage->resource(index).name : QString();
+    return securityManager_->HasPermission(
+        TPlannerSecurityManager::ResourcePermissionName(0, name));
+}
+
+bool TResourcesSchedulerForm::EditConnectionParams(ConnectionParams& params) {
+    if (parametersDialog)
+        return parametersDialog(params);
+    TfrmDatabaseParameters dialog(this, params, frmDM_->EmbeddedDatabaseFile());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QWidget* TResourcesSchedulerForm::DialogParent() const {
+    return const_cast<TResourcesSchedulerForm*>(this);
+}

@@ -1,0 +1,298 @@
+// The program's start and end: first run, login messages, the view keys of Settings.ini, the
+// database parameters command. The embedded database in a temporary folder stands in for a
+// workstation's settings folder.
+#include "app/agendixapplication.h"
+#include "app/resourcesschedulerform.h"
+#include "data/frmdm.h"
+#include "platform/db/connection.h"
+#include "platform/ui/inifile.h"
+#include "platform/ui/promptservice.h"
+#include "schedule/schedulerdatamanager.h"
+#include "security/plannersecuritymanager.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kWelcome = QStringLiteral("The default username and password are both 'wexor'.");
+const QString kDisagree = QStringLiteral("Username and password do not agree.");
+const QString kTryAgain =
+    QStringLiteral("Username and password do not agree.\n\nPlease try again.");
+
+// Answers the login dialog from a list of (user, password) pairs; an empty user cancels.
+struct ScriptedLogin {
+    explicit ScriptedLogin(QList<std::pair<QString, QString>> script) : answers(std::move(script)) {
+        TResourcesSchedulerForm::loginAsk = [this](QString& user, QString& password) {
+            ++asked;
+            if (answers.isEmpty() || answers.first().first.isEmpty())
+                return false;
+            std::tie(user, password) = answers.takeFirst();
+            return true;
+        };
+    }
+    ~ScriptedLogin() { TResourcesSchedulerForm::loginAsk = nullptr; }
+    QList<std::pair<QString, QString>> answers;
+    int asked = 0;
+};
+
+const std::pair<QString, QString> kWexor{QStringLiteral("wexor"), QStringLiteral("wexor")};
+const std::pair<QString, QString> kWrong{QStringLiteral("wexor"), QStringLiteral("WEXOR")};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QStringList prompts;
+    std::unique_ptr<ui::PromptService::ScopedHandler> handler;
+
+    QString settingsPath() const { return dir->filePath(QStringLiteral("Settings.ini")); }
+
+    // A first start that logs in, so that the embedded database exists; then resources 1 to 7.
+    void prepareDatabase() {
+        {
+            ScriptedLogin login({kWexor});
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY(!form.Aborted());
+        }
+        db::Connection c;
+        c.open({db::Provider::SQLite, {}, dir->filePath(QStringLiteral("Agendix.db")), {}, {}, 5});
+        for (int i = 1; i <= 7; ++i)
+            c.execute(QStringLiteral(
+                          "INSERT INTO \"ResourcesTable\" (\"Name\", \"Order\") VALUES (:n, :o)"),
+                      {{QStringLiteral(":n"), QStringLiteral("Room %1").arg(i)},
+                       {QStringLiteral(":o"), i}});
+        prompts.clear();
+    }
+
+private Q_SLOTS:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        prompts.clear();
+        handler = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
+            prompts << p.text;
+            return ui::PromptButton::Ok;
+        });
+    }
+    void cleanup() {
+        handler.reset();
+        dir.reset();
+    }
+
+    void firstStart() {
+        ui::IniFile ini(settingsPath());
+        {
+            ScriptedLogin login({kWexor});
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY(!form.Aborted());
+            QCOMPARE(login.asked, 1);
+            QCOMPARE(prompts, QStringList{kWelcome});
+            QVERIFY(form.windowTitle().startsWith(QStringLiteral("Agendix, Version ")));
+            QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("FirstRun"), {}),
+                     QStringLiteral("0"));
+            // Automatic refresh off, "5 minutes" checked, the timer at 5 minutes.
+            QVERIFY(!form.bbAutoRefresh->isChecked());
+            QVERIFY(!form.frmDM()->timerRefresh->isActive());
+            QCOMPARE(form.frmDM()->timerRefresh->interval(), 300000);
+            QStringList checked;
+            for (QAction* a : form.refreshIntervals)
+                if (a->isChecked())
+                    checked << a->text();
+            QCOMPARE(checked, QStringList{QStringLiteral("5 minutes")});
+            QCOMPARE(form.SecurityManager()->CurrentUserName(), QStringLiteral("wexor"));
+            form.close();
+        }
+        // Closing wrote the view keys; the next start shows no first-run message.
+        QVERIFY(ini.valueExists(QStringLiteral("view"), QStringLiteral("resourceIDs")));
+        QCOMPARE(ini.readInteger(QStringLiteral("view"), QStringLiteral("autorefresh"), -1), 0);
+        QCOMPARE(ini.readInteger(QStringLiteral("view"), QStringLiteral("interval"), -1), 300000);
+        prompts.clear();
+        ScriptedLogin login({kWexor});
+        TResourcesSchedulerForm again(dir->path());
+        QVERIFY(prompts.isEmpty());
+    }
+
+    void cancelledLogin() {
+        ui::IniFile ini(settingsPath());
+        {
+            ScriptedLogin login({{QString(), QString()}});
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY(form.Aborted());
+            QCOMPARE(prompts, QStringList{kWelcome});
+        }
+        QVERIFY(!ini.valueExists(QStringLiteral("Settings"), QStringLiteral("FirstRun")));
+        QVERIFY(!ini.valueExists(QStringLiteral("view"), QStringLiteral("resourceIDs")));
+        // The next start shows the message again.
+        prompts.clear();
+        ScriptedLogin login({kWexor});
+        TResourcesSchedulerForm form(dir->path());
+        QCOMPARE(prompts, QStringList{kWelcome});
+    }
+
+    void failedLoginMessages() {
+        {
+            // Three failures end the program: two with "Please try again.", the third without.
+            ScriptedLogin login({kWrong, kWrong, kWrong, kWexor});
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY(form.Aborted());
+            QCOMPARE(prompts, (QStringList{kWelcome, kTryAgain, kTryAgain, kDisagree}));
+        }
+        prompts.clear();
+        ScriptedLogin login({kWrong, kWexor, kWrong, kWrong, kWrong, kWrong});
+        TResourcesSchedulerForm form(dir->path());
+        QVERIFY(!form.Aborted());
+        QCOMPARE(form.FailedLoginCount(), 0);  // the success reset it
+        prompts.clear();
+        form.bbLoginClick();  // three more failures: counts 1 to 3
+        QCOMPARE(prompts, (QStringList{kTryAgain, kTryAgain, kDisagree}));
+        prompts.clear();
+        form.bbLoginClick();  // count 4: the first sentence alone
+        QCOMPARE(prompts.first(), kDisagree);
+    }
+
+    void disabledAccount() {
+        prepareDatabase();
+        {
+            db::Connection c;
+            c.open(
+                {db::Provider::SQLite, {}, dir->filePath(QStringLiteral("Agendix.db")), {}, {}, 5});
+            c.execute(QStringLiteral("UPDATE \"PlannerUsers\" SET \"Enabled\" = 0"));
+        }
+        ScriptedLogin login({kWexor, {QString(), QString()}});
+        TResourcesSchedulerForm form(dir->path());
+        QVERIFY(form.Aborted());
+        QCOMPARE(
+            prompts.first(),
+            QStringLiteral(
+                "Your account has been disabled.\n\nPlease contact your system administrator."));
+    }
+
+    void viewKeysRoundTrip_data() {
+        QTest::addColumn<QString>("resourceIDs");
+        QTest::addColumn<int>("autorefresh");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("checkedInterval");
+        QTest::newRow("two minutes") << QStringLiteral("3,x,7") << 0 << 120000 << QList<int>{3, 7}
+                                     << QStringLiteral("2 minutes");
+        QTest::newRow("no command for 90 s") << QStringLiteral("1 2") << 1 << 90000
+                                             << QList<int>{1, 2} << QStringLiteral("5 minutes");
+        QTest::newRow("empty selection")
+            << QString() << 1 << 600000 << QList<int>{} << QStringLiteral("10 minutes");
+    }
+    void viewKeysRoundTrip() {
+        QFETCH(QString, resourceIDs);
+        QFETCH(int, autorefresh);
+        QFETCH(int, interval);
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, checkedInterval);
+        prepareDatabase();
+        ui::IniFile ini(settingsPath());
+        ini.writeString(QStringLiteral("view"), QStringLiteral("resourceIDs"), resourceIDs);
+        ini.writeInteger(QStringLiteral("view"), QStringLiteral("autorefresh"), autorefresh);
+        ini.writeInteger(QStringLiteral("view"), QStringLiteral("interval"), interval);
+        {
+            ScriptedLogin login({kWexor});
+            TResourcesSchedulerForm form(dir->path());
+            QCOMPARE(
+                QList<int>(form.SelectedResourceIDs().begin(), form.SelectedResourceIDs().end()),
+                selected);
+            QCOMPARE(form.bbAutoRefresh->isChecked(), autorefresh != 0);
+            QCOMPARE(form.frmDM()->timerRefresh->interval(), interval);
+            QCOMPARE(form.frmDM()->timerRefresh->isActive(), autorefresh != 0);
+            QString checked;
+            for (QAction* a : form.refreshIntervals)
+                if (a->isChecked())
+                    checked = a->text();
+            QCOMPARE(checked, checkedInterval);
+            form.close();
+        }
+        QStringList expected;
+        for (int id : selected)
+            expected << QString::number(id);
+        QCOMPARE(ini.readString(QStringLiteral("view"), QStringLiteral("resourceIDs"),
+                                QStringLiteral("?")),
+                 expected.join(u','));
+        QCOMPARE(ini.readInteger(QStringLiteral("view"), QStringLiteral("interval"), -1), interval);
+        QCOMPARE(ini.readInteger(QStringLiteral("view"), QStringLiteral("autorefresh"), -1),
+                 autorefresh);
+    }
+
+    void exitSkipsClosingSteps() {
+        prepareDatabase();
+        ui::IniFile ini(settingsPath());
+        ini.writeInteger(QStringLiteral("view"), QStringLiteral("interval"), 120000);
+        {
+            ScriptedLogin login({kWexor});
+            TResourcesSchedulerForm form(dir->path());
+            form.refreshIntervals.first()->trigger();  // 1 minute
+            QCOMPARE(form.frmDM()->timerRefresh->interval(), 60000);
+            form.bbExitClick();  // the window is destroyed without being closed
+        }
+        QCOMPARE(ini.readInteger(QStringLiteral("view"), QStringLiteral("interval"), -1), 120000);
+        QVERIFY(!ini.valueExists(QStringLiteral("view"), QStringLiteral("autorefresh")));
+        // The layout is written at destruction in any case.
+        QVERIFY(QFile::exists(dir->filePath(QStringLiteral("Layout.ini"))));
+    }
+
+    void statusPanels() {
+        ui::IniFile ini(settingsPath());
+        ini.writeInteger(QStringLiteral("STATUSBAR"), QStringLiteral("Aantal_pnl"), 3);
+        ini.writeString(QStringLiteral("STATUSBAR"), QStringLiteral("00_pnl_identifier"),
+                        QStringLiteral(" User "));
+        ini.writeInteger(QStringLiteral("STATUSBAR"), QStringLiteral("00_pnl_width"), 150);
+        ini.writeString(QStringLiteral("STATUSBAR"), QStringLiteral("02_pnl_identifier"),
+                        QStringLiteral("ConnectionStatus"));
+        ScriptedLogin login({kWexor});
+        TResourcesSchedulerForm form(dir->path());
+        StatusPanels* panels = form.statusPanels();
+        QCOMPARE(panels->panelCount(), 5);
+        QCOMPARE(panels->panel(0)->text(), QStringLiteral("User: wexor"));
+        QCOMPARE(panels->panelImage(0), -1);
+        QVERIFY(panels->panel(1)->text().isEmpty());
+        QCOMPARE(panels->panel(2)->text(), QStringLiteral("Connected"));
+        QCOMPARE(panels->panelImage(2), 0);
+        // Case-sensitive identifiers: "user" writes nowhere.
+        form.SetStatusPanel(QStringLiteral("user"), QStringLiteral("x"), 1);
+        QCOMPARE(panels->panel(0)->text(), QStringLiteral("User: wexor"));
+        // The width is read again at every update.
+        ini.writeInteger(QStringLiteral("STATUSBAR"), QStringLiteral("00_pnl_width"), 90);
+        form.SetStatusPanel(QStringLiteral("User"), QStringLiteral("  someone  "), -1);
+        QCOMPARE(panels->panel(0)->text(), QStringLiteral("someone"));
+        QCOMPARE(panels->panel(0)->parentWidget()->width(), 90);
+    }
+
+    void databaseParametersCommand() {
+        ScriptedLogin login({kWexor});
+        TResourcesSchedulerForm form(dir->path());
+        prompts.clear();
+        const ConnectionParams before = form.frmDM()->connectionParams;
+        TResourcesSchedulerForm::parametersDialog = [](ConnectionParams&) { return true; };
+        form.bbDatabaseParametersClick();
+        QVERIFY(prompts.isEmpty());
+        TResourcesSchedulerForm::parametersDialog = [](ConnectionParams& p) {
+            p.SetProvider(QStringLiteral("PostgreSQL"));
+            p.SetDataSource(QStringLiteral("elsewhere"));
+            return true;
+        };
+        form.bbDatabaseParametersClick();
+        TResourcesSchedulerForm::parametersDialog = nullptr;
+        QCOMPARE(prompts, QStringList{QStringLiteral(
+                              "To activate the new parameters, you must restart the program.")});
+        QCOMPARE(form.frmDM()->connectionParams.GetDataSource(), QStringLiteral("elsewhere"));
+        // The connection in use goes on.
+        QVERIFY(form.frmDM()->myCon->isConnected());
+        form.frmDM()->RefreshAll();
+    }
+};
+
+int main(int argc, char** argv) {
+    AgendixApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow.moc"
