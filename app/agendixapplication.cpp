@@ -3,8 +3,13 @@
 #include "platform/db/errors.h"
 #include "platform/ui/promptservice.h"
 
+#include <QLocale>
+
 AgendixApplication::AgendixApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Agendix"));
+    // The C locale names days "1" to "7" and shows seconds in every time: use plain English.
+    if (QLocale().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     setApplicationDisplayName(QStringLiteral("Agendix"));
 }
 

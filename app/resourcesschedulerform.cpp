@@ -308,6 +308,8 @@ void TResourcesSchedulerForm::ApplyResourceSelection() {
         scheduler::SchedulerResource& r = Storage->resource(i);
         r.visible = selectedResourceIDs.contains(r.id.toInt());
     }
+    // The views follow the flags when the storage re-reads its resources.
+    Storage->reloadResources();
     Storage->EndUpdate();
     SchedulerDataManager::ResourceIDSet ids(selectedResourceIDs.begin(), selectedResourceIDs.end());
     frmDM_->dataManager()->SetResources(Scheduler, false, ids);

@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -127,6 +128,12 @@ SchedulerControl::SchedulerControl(QWidget* parent)
     connect(navigator_, &DateNavigator::selectionChanged, this,
             &SchedulerControl::navigatorSelectionChanged);
     rebuildSidePanel();
+
+    // The current-time mark moves with the clock.
+    auto* clock = new QTimer(this);
+    clock->setInterval(60000);
+    connect(clock, &QTimer::timeout, viewArea_, qOverload<>(&QWidget::update));
+    clock->start();
 
     const QDate today = currentDateTime().date();
     days_ = {today};

@@ -34,8 +34,11 @@ Colors colorsOf(const QPalette& p) {
     Colors c;
     c.base = p.color(QPalette::Base);
     c.text = p.color(QPalette::Text);
-    c.work = c.base;
-    c.offWork = mix(c.base, c.text, isDark(c.base) ? 0.10 : 0.06);
+    // Working hours stand out from the rest: lighter in a light palette, and in a dark one
+    // lifted a little above the base, which is already near black.
+    const bool dark = isDark(c.base);
+    c.work = dark ? mix(c.base, c.text, 0.08) : c.base;
+    c.offWork = dark ? c.base : mix(c.base, c.text, 0.06);
     c.hourLine = mix(c.base, c.text, 0.22);
     c.slotLine = mix(c.base, c.text, 0.10);
     c.columnLine = mix(c.base, c.text, 0.30);
