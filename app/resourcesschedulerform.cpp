@@ -255,7 +255,8 @@ void TResourcesSchedulerForm::CreateCommands() {
 bool TResourcesSchedulerForm::RunLogin() {
     if (loginAsk)
         return LoginDlg->Logic().Execute(loginAsk);
-    return LoginDlg->Execute(this);
+    // During construction the window is not shown yet: the dialog stands alone.
+    return LoginDlg->Execute(isVisible() ? this : nullptr);
 }
 
 void TResourcesSchedulerForm::SecurityManagerFailedLogin() {
