@@ -175,6 +175,8 @@ void TfrmDM::ConfigureDataSets() {
                                    db::Parameter::Direction::ReturnValue);
     ResourcesDataSet->addParameter(QStringLiteral("@ResourceIDs"), text, 4000);
     ResourcesDataSet->setUpdateMode(db::UpdateMode::Batch);
+    // Client-side sorts are set once: a dataset keeps its sort across reopens.
+    ResourcesDataSet->setSort(QStringLiteral("Order"));
     ResourcesDataSet->afterOpen.connect(this,
                                         [this](db::DataSet& ds) { ResourcesDataSetAfterOpen(ds); });
 
@@ -184,6 +186,7 @@ void TfrmDM::ConfigureDataSets() {
     dsCustomFields->setObjectName(QStringLiteral("dsCustomFields"));
     dsCustomFields->setTableName(QStringLiteral("VW_CustomFields"));
     dsCustomFields->setUpdateMode(db::UpdateMode::Batch);
+    dsCustomFields->setSort(QStringLiteral("Order"));
 
     adsLabelColors->setObjectName(QStringLiteral("adsLabelColors"));
     adsLabelColors->setTableName(QStringLiteral("VW_LabelColor"));
@@ -403,15 +406,12 @@ void TfrmDM::RefreshData() {
     RaiiDisableControls events(SchedulerDataSet);
     SchedulerDataSet->close();
     ReopenDataSet(dsCustomFields);
-    dsCustomFields->setSort(QStringLiteral("Order"));
     customFieldsManager_->Rebuild();
     SchedulerDataSet->open();
 }
 
 void TfrmDM::RefreshResources() {
     ReopenDataSet(ResourcesDataSet);
-    if (ResourcesDataSet->isActive())
-        ResourcesDataSet->setSort(QStringLiteral("Order"));
 }
 
 void TfrmDM::RefreshAll() {
@@ -519,9 +519,8 @@ db::DataSet* TfrmDM::CreateCustomValuesDataSet() {
     ds->addParameter(QStringLiteral("@EndDate"), QMetaType::fromType<QDate>());
     ds->addParameter(QStringLiteral("@ResourceIDs"), QMetaType::fromType<QString>());
     ds->addParameter(QStringLiteral("@CustomFieldsID"), QMetaType::fromType<int>());
-    if (myCon->isConnected())
-        ConfigureWrites(ds, QStringLiteral("VW_CustomValues"), QStringLiteral("CustomValues"),
-                        QStringLiteral("ID"), QStringLiteral("ID"));
+    // The write target is set when the dataset is opened (OpenCustomValues): it depends on the
+    // backend connected then.
     return ds;
 }
 

@@ -39,25 +39,29 @@ QString Dialect::quoteName(const QString& name) const {
     return quoted.join(u'.');
 }
 
-static QString stripVersion(const QString& procedure) {
+QString Dialect::registeredText(const QString& procedure,
+                                const QHash<QString, QString>& registered) {
     // "SP_GetSchedulerData;1" names version 1 of a procedure group.
-    const int semicolon = procedure.indexOf(u';');
-    return semicolon < 0 ? procedure : procedure.left(semicolon);
-}
-
-QString Dialect::procedureCall(const QString& procedure, const QList<Parameter>& params,
-                               const QHash<QString, QString>& registered) const {
-    const QString name = stripVersion(procedure);
+    const QString name = procedure.section(u';', 0, 0);
     for (auto it = registered.begin(); it != registered.end(); ++it) {
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.value();
     }
+    return {};
+}
+
+QString Dialect::procedureCall(const QString& procedure, const QList<Parameter>& params,
+                               const QHash<QString, QString>& registered) const {
+    const QString text = registeredText(procedure, registered);
+    if (!text.isEmpty())
+        return text;
     QStringList args;
     for (const Parameter& p : params) {
         if (p.direction == Parameter::Direction::Input)
             args << p.placeholder();
     }
-    return QStringLiteral("SELECT * FROM %1(%2)").arg(quoteName(name), args.join(u", "));
+    return QStringLiteral("SELECT * FROM %1(%2)")
+        .arg(quoteName(procedure.section(u';', 0, 0)), args.join(u", "));
 }
 
 QString Dialect::insertReturningIdentity(const QString& table, const QStringList& columns,

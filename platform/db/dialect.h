@@ -97,6 +97,13 @@ public:
     // updates can go through views. Where it does not, updates go to the table itself.
     virtual bool countsRowsThroughViews() const { return true; }
 
+protected:
+    // The query text registered for a procedure (name without its ";1" version, compared
+    // without regard to case); empty when none is.
+    static QString registeredText(const QString& procedure,
+                                  const QHash<QString, QString>& registered);
+
+public:
     // Runs one batch that may hold several statements; returns an invalid error on success.
     virtual QSqlError executeBatch(QSqlDatabase& database, QSqlQuery& query,
                                    const QString& sql) const;

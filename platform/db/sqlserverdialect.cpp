@@ -48,11 +48,10 @@ QString SqlServerDialect::quoteIdentifier(const QString& name) const {
 
 QString SqlServerDialect::procedureCall(const QString& procedure, const QList<Parameter>& params,
                                         const QHash<QString, QString>& registered) const {
+    const QString text = registeredText(procedure, registered);
+    if (!text.isEmpty())
+        return text;
     const QString name = procedure.section(u';', 0, 0);
-    for (auto it = registered.begin(); it != registered.end(); ++it) {
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value();
-    }
     QStringList args;
     for (const Parameter& p : params) {
         if (p.direction == Parameter::Direction::Input)
