@@ -13,12 +13,47 @@ namespace scheduler {
 
 namespace {
 
+// Keys that are no GUID in any usual form are named inside this space.
+constexpr QUuid kForeignKeySpace{0x6f0c2a1e, 0x58b4, 0x4c7e, 0x9d, 0x21, 0x3a,
+                                 0x8e,       0x47,   0xb1,   0x0c, 0x55};
+
+bool isHexDigits(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+    });
+}
+
+// The identity of a stored event key. Rows written by other programs may hold a GUID without
+// dashes, as 16 raw bytes, or any other unique text: each still gets an identity of its own, or
+// every such row would stand for the first of them.
 QUuid uuidOf(const QVariant& value) {
     if (value.isNull())
         return {};
     if (value.typeId() == QMetaType::QUuid)
         return value.toUuid();
-    return QUuid::fromString(value.toString().trimmed());
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.size() == 16)
+            return QUuid::fromRfc4122(bytes);
+        return bytes.isEmpty() ? QUuid() : QUuid::createUuidV5(kForeignKeySpace, bytes);
+    }
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    if (const QUuid id = QUuid::fromString(text); !id.isNull())
+        return id;
+    QStringView digits(text);
+    if (digits.startsWith(u'{') && digits.endsWith(u'}'))
+        digits = digits.mid(1, digits.size() - 2);
+    if (digits.size() == 32 && isHexDigits(digits)) {
+        QString dashed = digits.toString();
+        for (const qsizetype at : {20, 16, 12, 8})
+            dashed.insert(at, u'-');
+        if (const QUuid id = QUuid::fromString(dashed); !id.isNull())
+            return id;
+    }
+    return QUuid::createUuidV5(kForeignKeySpace, text.toUtf8());
 }
 
 // Two digits or more at `at`; -1 when a character is not a digit.
