@@ -86,9 +86,12 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     setObjectName(QStringLiteral("ResourcesSchedulerForm"));
     resize(892, 706);
     Storage = new scheduler::SchedulerStorage(this);
-    for (const char* name :
-         {"OwnerID", "UpdateDate", "CreationDate", "OutlookID", "OutlookDate", "IsSynced"})
+    for (const char* name : {"OwnerID", "UpdateDate", "CreationDate"})
         Storage->addCustomField(QString::fromLatin1(name));
+    // The calendar item an event is synchronised with belongs to that event alone.
+    for (const char* name : {"OutlookID", "OutlookDate", "IsSynced"})
+        Storage->addCustomField(QString::fromLatin1(name),
+                                scheduler::CustomFieldKind::ExternalIdentity);
     Scheduler = new scheduler::SchedulerControl(this);
     Scheduler->setObjectName(QStringLiteral("Scheduler"));
     Scheduler->setStorage(Storage);

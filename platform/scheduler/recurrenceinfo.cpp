@@ -250,6 +250,20 @@ bool RecurrenceInfo::isValid() const {
 // Every valid RecurrenceInfo has exactly one text and the reader accepts nothing but such texts,
 // so writing after reading gives the same text back. A later version starts with another "vN";
 // the reader then dispatches on it. Texts longer than 512 characters are refused unread.
+void RecurrenceInfo::moveStart(const QDateTime& newStart, qint64 days) {
+    start = newStart;
+    const int shift = int(((days % 7) + 7) % 7);
+    if (recurrence != TcxRecurrence::cxreWeekly || shift == 0)
+        return;
+    const int mask = occurDays.toInt();
+    int moved = 0;
+    for (int bit = 0; bit < 7; ++bit) {
+        if (mask & (1 << bit))
+            moved |= 1 << ((bit + shift) % 7);
+    }
+    occurDays = WeekDays::fromInt(moved);
+}
+
 QString RecurrenceInfo::encode() const {
     validate();
     QStringList days;

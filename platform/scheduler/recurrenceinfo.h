@@ -98,6 +98,10 @@ struct RecurrenceInfo {
     void validate() const;
     bool isValid() const;
 
+    // Moves the series to begin at `newStart`, `days` whole days from where it began: a weekly
+    // series keeps its days of the week relative to its start.
+    void moveStart(const QDateTime& newStart, qint64 days);
+
     // The text stored in the events table. Throws RecurrenceError for invalid information.
     QString encode() const;
     // Reads a text written by encode(). Throws RecurrenceError for anything else: no crash, no

@@ -2,26 +2,19 @@
 
 #include "controlbox.h"
 #include "datenavigator.h"
-#include "defaulteventeditor.h"
 #include "eventlabels.h"
+#include "schedulermenus.h"
 #include "schedulertime.h"
 
 #include "platform/ui/inifile.h"
-#include "platform/ui/promptservice.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
@@ -79,20 +72,12 @@ QString viewTypeName(SchedulerViewType t) {
     return {};
 }
 
-QPixmap colorSwatch(const QColor& color, int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(0, 0, 0, 120));
-    p.setBrush(color.isValid() ? color : QColor(Qt::transparent));
-    p.drawRect(0, 0, size - 1, size - 1);
-    return pixmap;
-}
-
 }  // namespace
 
 SchedulerControl::SchedulerControl(QWidget* parent)
-    : QWidget(parent), firstDayOfWeek_(QLocale().firstDayOfWeek()) {
+    : QWidget(parent),
+      firstDayOfWeek_(QLocale().firstDayOfWeek()),
+      drag_(QApplication::startDragDistance()) {
     setObjectName(QStringLiteral("Scheduler"));
     mainLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     mainLayout_->setContentsMargins(0, 0, 0, 0);
@@ -170,6 +155,7 @@ void SchedulerControl::setStorage(SchedulerStorage* storage) {
         disconnect(c);
     storageConnections_.clear();
     storage_ = storage;
+    actions_.setStorage(storage);
     if (storage) {
         // The shown events point into the storage: they are taken again at once, also inside a
         // batch, so that nothing keeps an event the storage has dropped.
@@ -446,10 +432,7 @@ int SchedulerControl::shownIndexOf(const Key& key) const {
 }
 
 bool SchedulerControl::resourceReadOnly(const QVariant& id) const {
-    if (!storage_ || !id.isValid() || id.isNull())
-        return false;
-    const int i = storage_->resourceIndexOf(id);
-    return i >= 0 && storage_->resource(i).readOnly;
+    return actions_.isReadOnly(id);
 }
 
 QVariant SchedulerControl::columnResource(int column) const {
@@ -656,167 +639,9 @@ void SchedulerControl::selectCells(int column, qint64 startWall, qint64 finishWa
 
 // --- writing ---
 
-bool SchedulerControl::changeEvent(
-    const SchedulerEventOccurrence& occurrence,
-    const std::function<void(SchedulerEvent&, bool series)>& change) {
-    if (!storage_ || occurrence.event == nullptr)
-        return false;
-    if (resourceReadOnly(occurrence.event->resourceId()))
-        return false;
-    SchedulerEvent* target = occurrence.event;
-    bool series = false;
-    if (occurrence.type == TcxEventType::etOccurrence ||
-        occurrence.type == TcxEventType::etCustom) {
-        ui::Prompt prompt;
-        prompt.text = QStringLiteral(
-                          "\"%1\" is a recurring event. Do you want to change only "
-                          "this occurrence?\n\nYes: this occurrence only.\nNo: the "
-                          "whole series.")
-                          .arg(occurrence.event->caption());
-        prompt.icon = ui::PromptIcon::Confirmation;
-        prompt.buttons = ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
-        prompt.defaultButton = ui::PromptButton::Yes;
-        const ui::PromptButton answer = ui::PromptService::show(prompt);
-        if (answer == ui::PromptButton::Cancel || answer == ui::PromptButton::None)
-            return false;
-        series = answer == ui::PromptButton::No;
-        if (series) {
-            if (occurrence.type == TcxEventType::etCustom)
-                target = storage_->findEvent(occurrence.event->parentId());
-        } else if (occurrence.type == TcxEventType::etOccurrence) {
-            target = storage_->createOccurrence(*occurrence.event, occurrence.recurrenceIndex);
-        }
-        if (target == nullptr)
-            return false;
-    }
-    target->BeginEditing();
-    try {
-        change(*target, series);
-    } catch (...) {
-        target->CancelEditing();
-        throw;
-    }
-    target->EndEditing();
-    return true;
-}
-
-void SchedulerControl::setTimes(const SchedulerEventOccurrence& occurrence, qint64 start,
-                                qint64 finish, const QVariant& resource, bool copy) {
-    if (!storage_)
-        return;
-    SchedulerEvent& source = *occurrence.event;
-    if (resourceReadOnly(source.resourceId()) || resourceReadOnly(resource))
-        return;
-    if (copy) {
-        SchedulerEvent* e = storage_->createEvent();
-        e->BeginEditing();
-        e->setCaption(source.caption());
-        e->setLocation(source.location());
-        e->setMessage(source.message());
-        e->setLabelColor(source.labelColor());
-        e->setState(source.state());
-        e->setAllDay(source.isAllDay());
-        e->setResourceId(resource.isValid() ? resource : source.resourceId());
-        e->setStartWall(start);
-        e->setFinishWall(finish);
-        for (int i = 0; i < storage_->customFieldCount(); ++i)
-            e->setCustomValue(i, source.customValue(i));
-        e->EndEditing();
-        return;
-    }
-    const qint64 startDelta = start - occurrence.startWall;
-    const qint64 finishDelta = finish - occurrence.finishWall;
-    changeEvent(occurrence, [&](SchedulerEvent& e, bool series) {
-        if (series) {
-            // The whole series moves by what the occurrence moved.
-            const qint64 s = e.startWall() + startDelta;
-            const qint64 f = e.finishWall() + finishDelta;
-            if (e.hasValidRecurrence() && startDelta != 0) {
-                RecurrenceInfo info = e.recurrenceInfo();
-                const qint64 days = (s / kMsecsPerDay) - (e.startWall() / kMsecsPerDay);
-                info.start = localDateTimeFromWall(s);
-                if (info.recurrence == TcxRecurrence::cxreWeekly && days % 7 != 0) {
-                    const int shift = int(((days % 7) + 7) % 7);
-                    int mask = 0;
-                    for (int bit = 0; bit < 7; ++bit) {
-                        if (info.occurDays.toInt() & (1 << bit))
-                            mask |= 1 << ((bit + shift) % 7);
-                    }
-                    info.occurDays = WeekDays::fromInt(mask);
-                }
-                e.setRecurrenceInfo(info);
-            }
-            e.setStartWall(s);
-            e.setFinishWall(std::max(f, s));
-        } else {
-            e.setStartWall(start);
-            e.setFinishWall(finish);
-        }
-        if (resource.isValid())
-            e.setResourceId(resource);
-    });
-}
-
-bool SchedulerControl::runEditor(SchedulerEvent* event, bool readOnly, bool isNew, bool recurring) {
-    EventEditorRequest request{event, storage_, readOnly, isNew, recurring, this};
-    std::unique_ptr<QDialog> dialog = cxEventEditorClass
-                                          ? cxEventEditorClass(request)
-                                          : std::make_unique<DefaultEventEditor>(request);
-    if (!dialog) {
-        if (isNew)
-            event->CancelEditing();
-        return false;
-    }
-    event->BeginEditing();
-    bool accepted = false;
-    try {
-        accepted = dialog->exec() == QDialog::Accepted && !readOnly;
-    } catch (...) {
-        event->CancelEditing();
-        throw;
-    }
-    dialog.reset();
-    if (accepted)
-        event->EndEditing();
-    else
-        event->CancelEditing();
-    return accepted;
-}
-
 bool SchedulerControl::editEvent(const SchedulerEventOccurrence& occurrence, bool checkReadOnly,
                                  bool forcePatternEditing) {
-    if (!storage_ || occurrence.event == nullptr)
-        return false;
-    const bool readOnly = checkReadOnly && resourceReadOnly(occurrence.event->resourceId());
-    SchedulerEvent* target = occurrence.event;
-    const bool member =
-        occurrence.type == TcxEventType::etOccurrence || occurrence.type == TcxEventType::etCustom;
-    if (member) {
-        bool series = forcePatternEditing;
-        if (!series && !readOnly) {
-            ui::Prompt prompt;
-            prompt.text = QStringLiteral(
-                              "\"%1\" is a recurring event. Do you want to open only "
-                              "this occurrence?\n\nYes: this occurrence only.\nNo: "
-                              "the whole series.")
-                              .arg(occurrence.event->caption());
-            prompt.icon = ui::PromptIcon::Confirmation;
-            prompt.buttons =
-                ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
-            prompt.defaultButton = ui::PromptButton::Yes;
-            const ui::PromptButton answer = ui::PromptService::show(prompt);
-            if (answer == ui::PromptButton::Cancel || answer == ui::PromptButton::None)
-                return false;
-            series = answer == ui::PromptButton::No;
-        }
-        if (series && occurrence.type == TcxEventType::etCustom)
-            target = storage_->findEvent(occurrence.event->parentId());
-        else if (!series && occurrence.type == TcxEventType::etOccurrence)
-            target = storage_->createOccurrence(*occurrence.event, occurrence.recurrenceIndex);
-        if (target == nullptr)
-            return false;
-    }
-    return runEditor(target, readOnly, !target->isStored(), false);
+    return actions_.edit(occurrence, checkReadOnly, forcePatternEditing, this);
 }
 
 bool SchedulerControl::newEvent(bool allDay, bool recurring) {
@@ -839,25 +664,7 @@ bool SchedulerControl::newEvent(bool allDay, bool recurring) {
                           (finish + kMsecsPerDay - 1) / kMsecsPerDay * kMsecsPerDay);
         allDay = true;
     }
-    SchedulerEvent* e = storage_->createEvent();
-    e->setStartWall(start);
-    e->setFinishWall(finish);
-    e->setAllDay(allDay);
-    e->setState(EventState::Busy);
-    if (resource.isValid())
-        e->setResourceId(resource);
-    if (recurring) {
-        RecurrenceInfo info;
-        info.recurrence = TcxRecurrence::cxreWeekly;
-        info.periodicity = 1;
-        info.occurDays = weekDayOf(QDate::fromJulianDay(start / kMsecsPerDay).dayOfWeek());
-        info.dayType = TcxDayType::cxdtDay;
-        info.count = -1;
-        info.start = localDateTimeFromWall(start);
-        e->setEventType(TcxEventType::etPattern);
-        e->setRecurrenceInfo(info);
-    }
-    return runEditor(e, false, true, recurring);
+    return actions_.create(start, finish, resource, allDay, recurring, this);
 }
 
 void SchedulerControl::deleteSelectedEvents() {
@@ -875,35 +682,7 @@ void SchedulerControl::deleteSelectedEvents() {
         if (i < 0)
             continue;
         const SchedulerEventOccurrence o = shown_[i];
-        if (o.type == TcxEventType::etOccurrence || o.type == TcxEventType::etCustom) {
-            ui::Prompt prompt;
-            prompt.text = QStringLiteral(
-                              "\"%1\" is a recurring event. Do you want to delete only "
-                              "this occurrence?\n\nYes: this occurrence only.\nNo: "
-                              "the whole series.")
-                              .arg(o.event->caption());
-            prompt.icon = ui::PromptIcon::Confirmation;
-            prompt.buttons =
-                ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
-            prompt.defaultButton = ui::PromptButton::Yes;
-            const ui::PromptButton answer = ui::PromptService::show(prompt);
-            if (answer == ui::PromptButton::Cancel || answer == ui::PromptButton::None)
-                continue;
-            SchedulerEvent* pattern = o.type == TcxEventType::etCustom
-                                          ? storage_->findEvent(o.event->parentId())
-                                          : o.event;
-            if (pattern == nullptr) {
-                // A changed occurrence whose series is not loaded: it alone goes.
-                o.event->setEventType(TcxEventType::etException);
-                continue;
-            }
-            if (answer == ui::PromptButton::No)
-                storage_->deleteEvent(pattern);
-            else
-                storage_->deleteOccurrence(pattern, o.recurrenceIndex);
-        } else {
-            storage_->deleteEvent(o.event);
-        }
+        actions_.remove(o);
     }
     selection_.clear();
     changed(false);
@@ -1005,7 +784,7 @@ void SchedulerControl::commitInPlace() {
     const int i = shownIndexOf(inPlaceKey_);
     if (i < 0 || shown_[i].event->caption() == caption)
         return;
-    changeEvent(shown_[i], [&](SchedulerEvent& e, bool) { e.setCaption(caption); });
+    actions_.change(shown_[i], [&](SchedulerEvent& e, bool) { e.setCaption(caption); });
 }
 
 void SchedulerControl::cancelInPlace() {
@@ -1042,9 +821,9 @@ void SchedulerControl::mousePress(QMouseEvent* event) {
         commitInPlace();
     const QPoint pos = event->position().toPoint();
     const SchedulerHit hit = layout_.hitTest(pos);
-    pressPos_ = pos;
     pressHit_ = hit;
-    drag_ = DragMode::None;
+    selectingCells_ = false;
+    drag_.cancel();
     if (hit.kind == SchedulerHit::Kind::Event) {
         const Key key = keyOf(shown_[hit.event]);
         const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
@@ -1057,7 +836,7 @@ void SchedulerControl::mousePress(QMouseEvent* event) {
         cellColumn_ = -1;
         if (event->button() == Qt::LeftButton) {
             dragKey_ = key;
-            drag_ = DragMode::Pending;
+            drag_.press(pos, hit, looks_[size_t(hit.event)].readOnly);
         }
         relayout();
         return;
@@ -1074,14 +853,17 @@ void SchedulerControl::mousePress(QMouseEvent* event) {
         hit.wall < cellFinish_)
         return;
     selectCells(hit.column, hit.wall, hit.wall + unit);
-    if (event->button() == Qt::LeftButton)
-        drag_ = DragMode::SelectCells;
+    selectingCells_ = event->button() == Qt::LeftButton;
 }
 
 void SchedulerControl::mouseMove(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (drag_ == DragMode::None) {
-        const SchedulerHit hit = layout_.hitTest(pos);
+    const SchedulerHit hit = layout_.hitTest(pos);
+    if (selectingCells_) {
+        updateCellDrag(hit);
+        return;
+    }
+    if (drag_.mode() == EventDragController::Mode::None) {
         Qt::CursorShape shape = Qt::ArrowCursor;
         if (hit.kind == SchedulerHit::Kind::Event && hit.edge != SchedulerHit::Edge::None &&
             !looks_[size_t(hit.event)].readOnly)
@@ -1089,110 +871,81 @@ void SchedulerControl::mouseMove(QMouseEvent* event) {
         viewArea_->setCursor(shape);
         return;
     }
-    updateDrag(pos);
+    const auto times = dragEventTimes();
+    if (!times) {
+        cancelDrag();
+        return;
+    }
+    drag_.move(pos, hit, *times, slotMsecs());
+    updateGhost();
 }
 
-void SchedulerControl::updateDrag(QPoint pos) {
-    const SchedulerHit hit = layout_.hitTest(pos);
-    if (drag_ == DragMode::SelectCells) {
-        if (!hit.isCell() && hit.kind != SchedulerHit::Kind::Event)
-            return;
-        if (hit.column != cellColumn_ || hit.area != pressHit_.area)
-            return;
-        const qint64 unit = hit.area == SchedulerArea::Time ? slotMsecs() : kMsecsPerDay;
-        cellStart_ = std::min(cellAnchor_, hit.wall);
-        cellFinish_ = std::max(cellAnchor_, hit.wall) + unit;
-        viewArea_->update();
-        return;
-    }
-    if (drag_ == DragMode::Pending) {
-        if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance())
-            return;
-        const int i = shownIndexOf(dragKey_);
-        if (i < 0 || looks_[size_t(i)].readOnly) {
-            drag_ = DragMode::None;
-            return;
-        }
-        drag_ = pressHit_.edge == SchedulerHit::Edge::Start    ? DragMode::ResizeStart
-                : pressHit_.edge == SchedulerHit::Edge::Finish ? DragMode::ResizeFinish
-                                                               : DragMode::Move;
-    }
+std::optional<EventDragController::EventTimes> SchedulerControl::dragEventTimes() const {
     const int i = shownIndexOf(dragKey_);
-    if (i < 0 || hit.column < 0 || hit.wall == kNoWallTime) {
-        ghost_.clear();
-        dragColumn_ = -1;
-        viewArea_->update();
+    if (i < 0)
+        return std::nullopt;
+    return EventDragController::EventTimes{shown_[i].startWall, shown_[i].finishWall};
+}
+
+void SchedulerControl::updateCellDrag(const SchedulerHit& hit) {
+    if (!hit.isCell() && hit.kind != SchedulerHit::Kind::Event)
         return;
-    }
-    const SchedulerEventOccurrence& o = shown_[i];
-    const bool byDays = pressHit_.area != SchedulerArea::Time;
-    const qint64 slot = slotMsecs();
-    qint64 target = hit.wall;
-    if (!byDays && hit.area != SchedulerArea::Time)
-        target = hit.wall + pressHit_.wall % kMsecsPerDay;  // dropped on a day: keep the time
-    const qint64 from = byDays ? pressHit_.wall / kMsecsPerDay * kMsecsPerDay : pressHit_.wall;
-    const qint64 to = byDays ? target / kMsecsPerDay * kMsecsPerDay : target;
-    const qint64 finish = o.finishWall == kNoWallTime ? o.startWall : o.finishWall;
-    const qint64 unit = byDays ? kMsecsPerDay : slot;
-    switch (drag_) {
-        case DragMode::Move:
-            dragStart_ = o.startWall + (to - from);
-            dragFinish_ = finish + (to - from);
-            break;
-        case DragMode::ResizeStart:
-            dragStart_ = std::min(to, finish - unit);
-            dragFinish_ = finish;
-            break;
-        case DragMode::ResizeFinish:
-            dragStart_ = o.startWall;
-            dragFinish_ = std::max(to + unit, o.startWall + unit);
-            break;
-        default:
-            break;
-    }
-    dragColumn_ = hit.column;
+    if (hit.column != cellColumn_ || hit.area != pressHit_.area)
+        return;
+    const qint64 unit = hit.area == SchedulerArea::Time ? slotMsecs() : kMsecsPerDay;
+    cellStart_ = std::min(cellAnchor_, hit.wall);
+    cellFinish_ = std::max(cellAnchor_, hit.wall) + unit;
+    viewArea_->update();
+}
+
+void SchedulerControl::updateGhost() {
     ghost_.clear();
-    if (layout_.isMonth()) {
-        ghost_ << layout_.cellRect(hit.column, hit.row);
-    } else if (hit.area == SchedulerArea::Time && !byDays) {
-        ghost_ << layout_.spanRect(hit.column, dragStart_, dragFinish_);
-    } else {
-        const SchedulerColumn& c = layout_.columns()[size_t(hit.column)];
-        ghost_ << QRect(c.left + 1, layout_.allDayArea().top() + 1, c.width - 3,
-                        layout_.allDayArea().height() - 3);
+    const SchedulerHit& hit = drag_.target();
+    if (drag_.isDragging() && hit.column >= 0) {
+        if (layout_.isMonth()) {
+            ghost_ << layout_.cellRect(hit.column, hit.row);
+        } else if (hit.area == SchedulerArea::Time && !drag_.byDays()) {
+            ghost_ << layout_.spanRect(hit.column, drag_.proposedStart(), drag_.proposedFinish());
+        } else {
+            const SchedulerColumn& c = layout_.columns()[size_t(hit.column)];
+            ghost_ << QRect(c.left + 1, layout_.allDayArea().top() + 1, c.width - 3,
+                            layout_.allDayArea().height() - 3);
+        }
     }
     viewArea_->update();
 }
 
 void SchedulerControl::mouseRelease(QMouseEvent* event) {
-    if (drag_ == DragMode::Move || drag_ == DragMode::ResizeStart ||
-        drag_ == DragMode::ResizeFinish) {
-        updateDrag(event->position().toPoint());
-        finishDrag(event->modifiers().testFlag(Qt::ControlModifier));
+    selectingCells_ = false;
+    const auto times = dragEventTimes();
+    if (!drag_.isDragging() || !times) {
+        cancelDrag();
         return;
     }
-    drag_ = DragMode::None;
-}
-
-void SchedulerControl::finishDrag(bool copy) {
-    const DragMode mode = drag_;
-    drag_ = DragMode::None;
+    const QPoint pos = event->position().toPoint();
+    const auto change = drag_.release(pos, layout_.hitTest(pos), *times, slotMsecs());
     ghost_.clear();
     viewArea_->update();
+    if (change)
+        finishDrag(*change, event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void SchedulerControl::finishDrag(const EventDragController::Change& change, bool copy) {
     const int i = shownIndexOf(dragKey_);
-    if (i < 0 || dragColumn_ < 0 || dragStart_ == kNoWallTime)
+    if (i < 0)
         return;
     const SchedulerEventOccurrence o = shown_[i];
-    const QVariant resource = mode == DragMode::Move ? columnResource(dragColumn_) : QVariant();
+    const bool move = change.mode == EventDragController::Mode::Move;
+    const QVariant resource = move ? columnResource(change.column) : QVariant();
     const bool sameResource =
         !resource.isValid() || (o.event->hasResource() && o.event->resourceId() == resource);
-    if (dragStart_ == o.startWall && dragFinish_ == o.finishWall && sameResource && !copy)
+    if (change.start == o.startWall && change.finish == o.finishWall && sameResource && !copy)
         return;
-    setTimes(o, dragStart_, dragFinish_, resource, copy && mode == DragMode::Move);
+    actions_.setTimes(o, change.start, change.finish, resource, copy && move);
 }
 
 void SchedulerControl::cancelDrag() {
-    drag_ = DragMode::None;
+    drag_.cancel();
     ghost_.clear();
     viewArea_->update();
 }
@@ -1202,10 +955,12 @@ void SchedulerControl::mouseDoubleClick(QMouseEvent* event) {
         return;
     if (event->button() != Qt::LeftButton)
         return;
-    drag_ = DragMode::None;
+    drag_.cancel();
+    selectingCells_ = false;
     const SchedulerHit hit = layout_.hitTest(event->position().toPoint());
     if (hit.kind == SchedulerHit::Kind::Event) {
-        editEvent(shown_[hit.event], true, false);
+        const SchedulerEventOccurrence o = shown_[hit.event];
+        editEvent(o, true, false);
         return;
     }
     if (hit.isCell()) {
@@ -1324,7 +1079,7 @@ void SchedulerControl::keyPress(QKeyEvent* event) {
             }
             return;
         case Qt::Key_Escape:
-            if (drag_ != DragMode::None)
+            if (drag_.mode() != EventDragController::Mode::None)
                 cancelDrag();
             else
                 clearEventSelection();
@@ -1397,121 +1152,11 @@ void SchedulerControl::contextMenu(QContextMenuEvent* event) {
 // --- menus ---
 
 std::unique_ptr<QMenu> SchedulerControl::createCellPopupMenu() {
-    auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName(QStringLiteral("schedulerCellPopupMenu"));
-    const bool readOnly = resourceReadOnly(columnResource(cellColumn_)) || !storage_;
-    QAction* a =
-        menu->addAction(QStringLiteral("&New Event"), this, [this] { newEvent(false, false); });
-    a->setEnabled(!readOnly);
-    a = menu->addAction(QStringLiteral("New All Day &Event"), this,
-                        [this] { newEvent(true, false); });
-    a->setEnabled(!readOnly);
-    a = menu->addAction(QStringLiteral("New &Recurring Event"), this,
-                        [this] { newEvent(false, true); });
-    a->setEnabled(!readOnly);
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("T&oday"), this, [this] {
-        goToDate(currentDateTime().date(),
-                 viewType_ == SchedulerViewType::Day ? SchedulerViewType::Day : viewType_);
-    });
-    menu->addAction(QStringLiteral("Go &to Date..."), this, [this] { goToDateDialog(); });
-    const QDate day =
-        cellStart_ == kNoWallTime ? days_.front() : QDate::fromJulianDay(cellStart_ / kMsecsPerDay);
-    menu->addAction(QStringLiteral("Go to This &Day"), this,
-                    [this, day] { goToDate(day, SchedulerViewType::Day); });
-    return menu;
+    return SchedulerMenus::cellMenu(*this);
 }
 
 std::unique_ptr<QMenu> SchedulerControl::createEventPopupMenu() {
-    auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName(QStringLiteral("schedulerEventPopupMenu"));
-    const QList<SchedulerEventOccurrence> events = selectedEvents();
-    const bool readOnly =
-        std::any_of(events.cbegin(), events.cend(), [this](const SchedulerEventOccurrence& o) {
-            return resourceReadOnly(o.event->resourceId());
-        });
-    QList<Key> keys;
-    for (const SchedulerEventOccurrence& o : events)
-        keys << keyOf(o);
-    // Applies a change to each selected event still shown when the item is chosen.
-    const auto forEach = [this, keys](const std::function<void(SchedulerEvent&)>& change) {
-        for (const Key& k : keys) {
-            const int i = shownIndexOf(k);
-            if (i >= 0)
-                changeEvent(shown_[i], [&](SchedulerEvent& e, bool) { change(e); });
-        }
-    };
-
-    QAction* open = menu->addAction(QStringLiteral("&Open"), this, [this, keys] {
-        const int i = keys.isEmpty() ? -1 : shownIndexOf(keys.front());
-        if (i >= 0)
-            editEvent(shown_[i], true, false);
-    });
-    open->setEnabled(events.size() == 1);
-
-    QMenu* labels = menu->addMenu(QStringLiteral("Label"));
-    labels->setObjectName(QStringLiteral("schedulerLabelMenu"));
-    labels->setEnabled(!readOnly && !events.isEmpty());
-    const int current = events.size() == 1 ? events.front().event->labelColor() : -1;
-    const int swatch = fontMetrics().height() - 2;
-    for (const EventLabel& label : eventLabels().labels()) {
-        QAction* a = labels->addAction(QIcon(colorSwatch(colorFromValue(label.color), swatch)),
-                                       label.caption);
-        a->setCheckable(true);
-        a->setChecked(label.color == current);
-        const int color = label.color;
-        connect(a, &QAction::triggered, this, [forEach, color] {
-            forEach([color](SchedulerEvent& e) { e.setLabelColor(color); });
-        });
-    }
-
-    QMenu* showAs = menu->addMenu(QStringLiteral("&Show Time As"));
-    showAs->setObjectName(QStringLiteral("schedulerShowTimeAsMenu"));
-    showAs->setEnabled(!readOnly && !events.isEmpty());
-    const std::pair<EventState, QString> states[] = {
-        {EventState::Free, QStringLiteral("&Free")},
-        {EventState::Tentative, QStringLiteral("&Tentative")},
-        {EventState::Busy, QStringLiteral("&Busy")},
-        {EventState::OutOfOffice, QStringLiteral("&Out of Office")},
-    };
-    for (const auto& [state, caption] : states) {
-        QAction* a = showAs->addAction(caption);
-        a->setCheckable(true);
-        a->setChecked(events.size() == 1 && events.front().event->state() == state);
-        const EventState s = state;
-        connect(a, &QAction::triggered, this,
-                [forEach, s] { forEach([s](SchedulerEvent& e) { e.setState(s); }); });
-    }
-    menu->addSeparator();
-    QAction* del = menu->addAction(QStringLiteral("&Delete"), this, [this, keys] {
-        selection_ = keys;
-        deleteSelectedEvents();
-    });
-    del->setEnabled(!readOnly && !events.isEmpty());
-    Q_EMIT eventPopupMenuPopup(menu.get(), labels);
-    return menu;
-}
-
-void SchedulerControl::goToDateDialog() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Go to Date"));
-    auto* form = new QFormLayout(&dialog);
-    auto* date = new QDateEdit(days_.front(), &dialog);
-    date->setCalendarPopup(true);
-    auto* view = new QComboBox(&dialog);
-    view->addItem(QStringLiteral("Day"), int(SchedulerViewType::Day));
-    view->addItem(QStringLiteral("Work Week"), int(SchedulerViewType::WorkWeek));
-    view->addItem(QStringLiteral("Week"), int(SchedulerViewType::Week));
-    view->addItem(QStringLiteral("Month"), int(SchedulerViewType::Month));
-    view->setCurrentIndex(int(viewType_));
-    form->addRow(QStringLiteral("&Date:"), date);
-    form->addRow(QStringLiteral("&Show in:"), view);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (dialog.exec() == QDialog::Accepted)
-        goToDate(date->date(), SchedulerViewType(view->currentData().toInt()));
+    return SchedulerMenus::eventMenu(*this);
 }
 
 // --- layout file ---

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventdragcontroller.h"
+#include "schedulereventactions.h"
 #include "schedulerpainter.h"
 #include "schedulerstorage.h"
 #include "schedulerviewlayout.h"
@@ -30,22 +32,6 @@ namespace scheduler {
 class ControlBox;
 class DateNavigator;
 class SchedulerViewArea;
-
-// What the control hands to the event editor. The event is inside an edit bracket: the control
-// posts it when the dialog is accepted and drops the changes otherwise.
-struct EventEditorRequest {
-    SchedulerEvent* event = nullptr;
-    SchedulerStorage* storage = nullptr;
-    bool readOnly = false;
-    bool newEvent = false;
-    bool recurring = false;  // a new recurring event: the editor should open its recurrence
-    QWidget* parent = nullptr;
-};
-using EventEditorFactory = std::function<std::unique_ptr<QDialog>(const EventEditorRequest&)>;
-
-// The program's event editor, set once at start-up. While it is empty the control opens a
-// small editor of its own.
-inline EventEditorFactory cxEventEditorClass;
 
 enum class SchedulerViewPosition : int { Left = 0, Right = 1 };
 
@@ -171,12 +157,13 @@ protected:
 private:
     friend class SchedulerViewArea;
 
+    friend class SchedulerMenus;
+
     struct Key {
         QUuid id;
         int index = -1;
         bool operator==(const Key&) const = default;
     };
-    enum class DragMode { None, Pending, Move, ResizeStart, ResizeFinish, SelectCells };
 
     static Key keyOf(const SchedulerEventOccurrence& o);
     void setDays(QList<QDate> days, SchedulerViewType type);
@@ -203,24 +190,17 @@ private:
     void keyPress(QKeyEvent* event);
     void wheel(QWheelEvent* event);
     void contextMenu(QContextMenuEvent* event);
-    void updateDrag(QPoint pos);
-    void finishDrag(bool copy);
+    void updateCellDrag(const SchedulerHit& hit);
+    void updateGhost();
+    void finishDrag(const EventDragController::Change& change, bool copy);
     void cancelDrag();
+    // The current times of the dragged event; none when it is no longer shown.
+    std::optional<EventDragController::EventTimes> dragEventTimes() const;
     void moveCellSelection(int key, bool extend);
     void selectNextEvent(bool forward);
 
-    // Writing.
-    // Changes a shown event; an occurrence of a series asks first whether the change is for the
-    // occurrence or for the series. `change` gets the event to change and whether it is the
-    // series' pattern. False when cancelled or refused.
-    bool changeEvent(const SchedulerEventOccurrence& occurrence,
-                     const std::function<void(SchedulerEvent&, bool series)>& change);
-    void setTimes(const SchedulerEventOccurrence& occurrence, qint64 start, qint64 finish,
-                  const QVariant& resource, bool copy);
-    bool runEditor(SchedulerEvent* event, bool readOnly, bool isNew, bool recurring);
     void commitInPlace();
     void cancelInPlace();
-    void goToDateDialog();
     void navigatorSelectionChanged(QDate first, QDate last);
 
     QPointer<SchedulerStorage> storage_;
@@ -257,13 +237,11 @@ private:
     qint64 cellFinish_ = kNoWallTime;
     qint64 cellAnchor_ = kNoWallTime;
 
-    DragMode drag_ = DragMode::None;
-    QPoint pressPos_;
+    SchedulerEventActions actions_;
+    EventDragController drag_;
+    bool selectingCells_ = false;
     SchedulerHit pressHit_;
     Key dragKey_;
-    qint64 dragStart_ = kNoWallTime;
-    qint64 dragFinish_ = kNoWallTime;
-    int dragColumn_ = -1;
     QList<QRect> ghost_;
 
     Key inPlaceKey_;

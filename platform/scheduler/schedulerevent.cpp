@@ -247,6 +247,20 @@ void SchedulerEvent::setReminderMinutesBeforeStart(int minutes) {
     changed(cReminderMinutes);
 }
 
+void SchedulerEvent::copyValuesFrom(const SchedulerEvent& source) {
+    setCaption(source.caption());
+    setLocation(source.location());
+    setMessage(source.message());
+    setLabelColor(source.labelColor());
+    setState(source.state());
+    setAllDay(source.isAllDay());
+    setResourceId(source.resourceId());
+    for (int i = 0; i < storage_->customFieldCount(); ++i) {
+        if (storage_->customFieldKind(i) == CustomFieldKind::Value)
+            setCustomValue(i, source.customValue(i));
+    }
+}
+
 void SchedulerEvent::changed(quint32 column) {
     dirty_ |= column;
     if (editCount_ == 0 && isStored())

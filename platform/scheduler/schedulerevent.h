@@ -19,6 +19,11 @@ class SchedulerStorage;
 // Wall-clock milliseconds (schedulertime.h) standing for "no time".
 constexpr qint64 kNoWallTime = std::numeric_limits<qint64>::min();
 
+// What a custom field holds. An external identity ties the event to an item of another
+// calendar (its entry ID, its synchronisation mark): a copy of the event must not carry it, or
+// two events would claim one item.
+enum class CustomFieldKind { Value, ExternalIdentity };
+
 // One event row of the storage: an ordinary event, the pattern of a series, or a stored member
 // of a series' chain (a deleted or changed occurrence). Setters change the event in memory;
 // EndEditing() (or a change outside an edit bracket) writes the changed columns to the bound
@@ -103,6 +108,11 @@ public:
     void setReminderDate(const QDateTime& date);
     void setReminderDateWall(qint64 wall);
     void setReminderMinutesBeforeStart(int minutes);
+
+    // Takes the source's caption, location, message, label, state, all-day flag, resource and
+    // custom values: not its times, type, recurrence or identity, nor the custom fields that
+    // are an external identity. Call it inside an edit bracket, like any batch of changes.
+    void copyValuesFrom(const SchedulerEvent& source);
 
     // Edit bracket: changes inside it are written with one post when the outermost bracket
     // ends. Without a bracket every change posts at once.

@@ -287,11 +287,11 @@ void SchedulerStorage::detachResources() {
 
 // --- custom fields ---
 
-int SchedulerStorage::addCustomField(const QString& name) {
+int SchedulerStorage::addCustomField(const QString& name, CustomFieldKind kind) {
     const int existing = customFieldIndex(name);
     if (existing >= 0)
         return existing;
-    customFields_.push_back({name});
+    customFields_.push_back({name, kind});
     reloadEvents();
     return int(customFields_.size()) - 1;
 }
@@ -309,6 +309,12 @@ void SchedulerStorage::renameCustomField(int index, const QString& name) {
         throw AgendixError(QStringLiteral("No custom field %1.").arg(index));
     customFields_[size_t(index)].name = name;
     reloadEvents();
+}
+
+CustomFieldKind SchedulerStorage::customFieldKind(int index) const {
+    if (index < 0 || index >= customFieldCount())
+        return CustomFieldKind::Value;
+    return customFields_[size_t(index)].kind;
 }
 
 QString SchedulerStorage::customFieldName(int index) const {

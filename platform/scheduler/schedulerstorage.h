@@ -107,11 +107,12 @@ public:
     // Registers a custom field: the event property `name` maps to the dataset field of the same
     // name (a data or a lookup field). Returns its index; registering a name twice returns the
     // first index.
-    int addCustomField(const QString& name);
+    int addCustomField(const QString& name, CustomFieldKind kind = CustomFieldKind::Value);
     void removeCustomField(const QString& name);
     void renameCustomField(int index, const QString& name);
     int customFieldCount() const { return int(customFields_.size()); }
     QString customFieldName(int index) const;
+    CustomFieldKind customFieldKind(int index) const;
     // -1 when not registered; compared without regard to case, like dataset field names.
     int customFieldIndex(const QString& name) const;
 
@@ -183,6 +184,7 @@ private:
     struct EventColumns;
     struct CustomField {
         QString name;
+        CustomFieldKind kind = CustomFieldKind::Value;
     };
 
     void loadEvents();

@@ -9,6 +9,7 @@ using namespace scheduler;
 
 Q_DECLARE_METATYPE(scheduler::RecurrenceInfo)
 Q_DECLARE_METATYPE(scheduler::TcxDayType)
+Q_DECLARE_METATYPE(scheduler::TcxRecurrence)
 
 namespace {
 
@@ -89,6 +90,8 @@ private slots:
     void masksToDayTypes_data();
     void masksToDayTypes();
     void weekDays();
+    void moveStart_data();
+    void moveStart();
 };
 
 void TestRecurrenceInfo::encode_data() {
@@ -398,6 +401,39 @@ void TestRecurrenceInfo::weekDays() {
         QCOMPARE(qtDayOfWeek(weekDayOf(day)), day);
     // The set maps to the calendar mask bit for bit, Sunday first.
     QCOMPARE((WeekDay::Sunday | WeekDay::Saturday).toInt(), kWeekEndDaysMask);
+}
+
+// Moving a series by days keeps a weekly series on the same days relative to its start.
+void TestRecurrenceInfo::moveStart_data() {
+    QTest::addColumn<TcxRecurrence>("recurrence");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("movedMask");
+    const int monWed = int(WeekDay::Monday) | int(WeekDay::Wednesday);
+    const int tueThu = int(WeekDay::Tuesday) | int(WeekDay::Thursday);
+    QTest::newRow("weekly, a day later") << TcxRecurrence::cxreWeekly << 1 << monWed << tueThu;
+    QTest::newRow("weekly, a day earlier") << TcxRecurrence::cxreWeekly << -1 << tueThu << monWed;
+    QTest::newRow("weekly, Saturday wraps to Sunday")
+        << TcxRecurrence::cxreWeekly << 1 << int(WeekDay::Saturday) << int(WeekDay::Sunday);
+    QTest::newRow("weekly, Sunday back to Saturday")
+        << TcxRecurrence::cxreWeekly << -8 << int(WeekDay::Sunday) << int(WeekDay::Saturday);
+    QTest::newRow("weekly, whole weeks") << TcxRecurrence::cxreWeekly << 14 << monWed << monWed;
+    QTest::newRow("daily keeps its mask") << TcxRecurrence::cxreDaily << 3 << monWed << monWed;
+}
+
+void TestRecurrenceInfo::moveStart() {
+    QFETCH(TcxRecurrence, recurrence);
+    QFETCH(int, days);
+    QFETCH(int, mask);
+    QFETCH(int, movedMask);
+    RecurrenceInfo info;
+    info.recurrence = recurrence;
+    info.occurDays = WeekDays::fromInt(mask);
+    info.start = QDateTime(QDate(2025, 3, 3), QTime(9, 0));
+    const QDateTime moved = info.start.addDays(days).addSecs(1800);
+    info.moveStart(moved, days);
+    QCOMPARE(info.start, moved);
+    QCOMPARE(info.occurDays.toInt(), movedMask);
 }
 
 QTEST_GUILESS_MAIN(TestRecurrenceInfo)

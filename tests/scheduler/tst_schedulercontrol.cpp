@@ -427,6 +427,20 @@ private Q_SLOTS:
 
     void ctrlDragCopies() {
         setUpStorage();
+        // The copy is a new event: it takes the values, not the calendar item the source is
+        // synchronised with.
+        storage->addCustomField(QStringLiteral("OwnerID"));
+        storage->addCustomField(QStringLiteral("OutlookId"),
+                                scheduler::CustomFieldKind::ExternalIdentity);
+        storage->addCustomField(QStringLiteral("IsSynced"),
+                                scheduler::CustomFieldKind::ExternalIdentity);
+        SchedulerEvent* source = storage->findEvent(planning);
+        QVERIFY(source != nullptr);
+        source->BeginEditing();
+        source->setCustomValue(QStringLiteral("OwnerID"), 7);
+        source->setCustomValue(QStringLiteral("OutlookId"), QStringLiteral("entry-0001"));
+        source->setCustomValue(QStringLiteral("IsSynced"), 1);
+        source->EndEditing();
         const QRect box = boxOf(planning);
         const QPoint grab(box.center().x(), slotPoint(2, at(2025, 3, 3, 10)).y());
         drag(grab, slotPoint(1, at(2025, 3, 3, 16)), Qt::ControlModifier);
@@ -441,6 +455,11 @@ private Q_SLOTS:
         QCOMPARE(db->stored(copy->event->id(), QStringLiteral("ResourceID")).toInt(), 1);
         QCOMPARE(db->stored(copy->event->id(), QStringLiteral("Caption")).toString(),
                  QStringLiteral("Planning"));
+        QCOMPARE(db->stored(copy->event->id(), QStringLiteral("OwnerID")).toInt(), 7);
+        QVERIFY(db->stored(copy->event->id(), QStringLiteral("OutlookId")).isNull());
+        QVERIFY(db->stored(copy->event->id(), QStringLiteral("IsSynced")).isNull());
+        QCOMPARE(db->stored(planning, QStringLiteral("OutlookId")).toString(),
+                 QStringLiteral("entry-0001"));
     }
 
     void resizeByEdge_data() {

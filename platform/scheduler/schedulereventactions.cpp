@@ -1,0 +1,221 @@
+#include "schedulereventactions.h"
+
+#include "defaulteventeditor.h"
+#include "recurrenceinfo.h"
+#include "schedulertime.h"
+
+#include "platform/ui/promptservice.h"
+
+namespace scheduler {
+
+namespace {
+
+bool isSeriesMember(const SchedulerEventOccurrence& o) {
+    return o.type == TcxEventType::etOccurrence || o.type == TcxEventType::etCustom;
+}
+
+}  // namespace
+
+SeriesChoice askOccurrenceOrSeries(const QString& caption, const QString& verb) {
+    ui::Prompt prompt;
+    prompt.text = QStringLiteral(
+                      "\"%1\" is a recurring event. Do you want to %2 only this occurrence?\n\n"
+                      "Yes: this occurrence only.\nNo: the whole series.")
+                      .arg(caption, verb);
+    prompt.icon = ui::PromptIcon::Confirmation;
+    prompt.buttons = ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
+    prompt.defaultButton = ui::PromptButton::Yes;
+    switch (ui::PromptService::show(prompt)) {
+        case ui::PromptButton::Yes:
+            return SeriesChoice::Occurrence;
+        case ui::PromptButton::No:
+            return SeriesChoice::Series;
+        default:
+            return SeriesChoice::Cancel;
+    }
+}
+
+bool SchedulerEventActions::isReadOnly(const QVariant& resourceId) const {
+    if (!storage_ || !resourceId.isValid() || resourceId.isNull())
+        return false;
+    const int i = storage_->resourceIndexOf(resourceId);
+    return i >= 0 && storage_->resource(i).readOnly;
+}
+
+SchedulerEvent* SchedulerEventActions::target(const SchedulerEventOccurrence& occurrence,
+                                              const QString& verb, bool forceSeries, bool* series) {
+    *series = false;
+    if (!isSeriesMember(occurrence))
+        return occurrence.event;
+    bool wholeSeries = forceSeries;
+    if (!verb.isEmpty()) {
+        const SeriesChoice choice = askOccurrenceOrSeries(occurrence.event->caption(), verb);
+        if (choice == SeriesChoice::Cancel)
+            return nullptr;
+        wholeSeries = choice == SeriesChoice::Series;
+    }
+    *series = wholeSeries;
+    if (wholeSeries && occurrence.type == TcxEventType::etCustom)
+        return storage_->findEvent(occurrence.event->parentId());
+    if (!wholeSeries && occurrence.type == TcxEventType::etOccurrence)
+        return storage_->createOccurrence(*occurrence.event, occurrence.recurrenceIndex);
+    return occurrence.event;
+}
+
+bool SchedulerEventActions::change(
+    const SchedulerEventOccurrence& occurrence,
+    const std::function<void(SchedulerEvent&, bool series)>& change) {
+    if (!storage_ || occurrence.event == nullptr)
+        return false;
+    if (isReadOnly(occurrence.event->resourceId()))
+        return false;
+    bool series = false;
+    SchedulerEvent* event = target(occurrence, QStringLiteral("change"), false, &series);
+    if (event == nullptr)
+        return false;
+    event->BeginEditing();
+    try {
+        change(*event, series);
+    } catch (...) {
+        event->CancelEditing();
+        throw;
+    }
+    event->EndEditing();
+    return true;
+}
+
+void SchedulerEventActions::setTimes(const SchedulerEventOccurrence& occurrence, qint64 start,
+                                     qint64 finish, const QVariant& resource, bool copy) {
+    if (!storage_)
+        return;
+    const SchedulerEvent& source = *occurrence.event;
+    if (isReadOnly(source.resourceId()) || isReadOnly(resource))
+        return;
+    if (copy) {
+        SchedulerEvent* e = storage_->createEvent();
+        e->BeginEditing();
+        e->copyValuesFrom(source);
+        if (resource.isValid())
+            e->setResourceId(resource);
+        e->setStartWall(start);
+        e->setFinishWall(finish);
+        e->EndEditing();
+        return;
+    }
+    const qint64 startDelta = start - occurrence.startWall;
+    const qint64 finishDelta = finish - occurrence.finishWall;
+    change(occurrence, [&](SchedulerEvent& e, bool series) {
+        if (series) {
+            // The whole series moves by what the occurrence moved.
+            const qint64 s = e.startWall() + startDelta;
+            const qint64 f = e.finishWall() + finishDelta;
+            if (e.hasValidRecurrence() && startDelta != 0) {
+                RecurrenceInfo info = e.recurrenceInfo();
+                info.moveStart(localDateTimeFromWall(s),
+                               (s / kMsecsPerDay) - (e.startWall() / kMsecsPerDay));
+                e.setRecurrenceInfo(info);
+            }
+            e.setStartWall(s);
+            e.setFinishWall(std::max(f, s));
+        } else {
+            e.setStartWall(start);
+            e.setFinishWall(finish);
+        }
+        if (resource.isValid())
+            e.setResourceId(resource);
+    });
+}
+
+bool SchedulerEventActions::runEditor(SchedulerEvent* event, bool readOnly, bool isNew,
+                                      bool recurring, QWidget* parent) {
+    EventEditorRequest request{event, storage_, readOnly, isNew, recurring, parent};
+    std::unique_ptr<QDialog> dialog = cxEventEditorClass
+                                          ? cxEventEditorClass(request)
+                                          : std::make_unique<DefaultEventEditor>(request);
+    if (!dialog) {
+        if (isNew)
+            event->CancelEditing();
+        return false;
+    }
+    event->BeginEditing();
+    bool accepted = false;
+    try {
+        accepted = dialog->exec() == QDialog::Accepted && !readOnly;
+    } catch (...) {
+        event->CancelEditing();
+        throw;
+    }
+    dialog.reset();
+    if (accepted)
+        event->EndEditing();
+    else
+        event->CancelEditing();
+    return accepted;
+}
+
+bool SchedulerEventActions::edit(const SchedulerEventOccurrence& occurrence, bool checkReadOnly,
+                                 bool forcePatternEditing, QWidget* parent) {
+    if (!storage_ || occurrence.event == nullptr)
+        return false;
+    const bool readOnly = checkReadOnly && isReadOnly(occurrence.event->resourceId());
+    // A read-only occurrence opens as itself without a question.
+    const bool ask = !forcePatternEditing && !readOnly;
+    bool series = false;
+    SchedulerEvent* event =
+        target(occurrence, ask ? QStringLiteral("open") : QString(), forcePatternEditing, &series);
+    if (event == nullptr)
+        return false;
+    return runEditor(event, readOnly, !event->isStored(), false, parent);
+}
+
+bool SchedulerEventActions::create(qint64 start, qint64 finish, const QVariant& resource,
+                                   bool allDay, bool recurring, QWidget* parent) {
+    if (!storage_ || isReadOnly(resource))
+        return false;
+    SchedulerEvent* e = storage_->createEvent();
+    e->setStartWall(start);
+    e->setFinishWall(finish);
+    e->setAllDay(allDay);
+    e->setState(EventState::Busy);
+    if (resource.isValid())
+        e->setResourceId(resource);
+    if (recurring) {
+        RecurrenceInfo info;
+        info.recurrence = TcxRecurrence::cxreWeekly;
+        info.periodicity = 1;
+        info.occurDays = weekDayOf(QDate::fromJulianDay(start / kMsecsPerDay).dayOfWeek());
+        info.dayType = TcxDayType::cxdtDay;
+        info.count = -1;
+        info.start = localDateTimeFromWall(start);
+        e->setEventType(TcxEventType::etPattern);
+        e->setRecurrenceInfo(info);
+    }
+    return runEditor(e, false, true, recurring, parent);
+}
+
+void SchedulerEventActions::remove(const SchedulerEventOccurrence& occurrence) {
+    if (!storage_ || occurrence.event == nullptr)
+        return;
+    if (!isSeriesMember(occurrence)) {
+        storage_->deleteEvent(occurrence.event);
+        return;
+    }
+    const SeriesChoice choice =
+        askOccurrenceOrSeries(occurrence.event->caption(), QStringLiteral("delete"));
+    if (choice == SeriesChoice::Cancel)
+        return;
+    SchedulerEvent* pattern = occurrence.type == TcxEventType::etCustom
+                                  ? storage_->findEvent(occurrence.event->parentId())
+                                  : occurrence.event;
+    if (pattern == nullptr) {
+        // A changed occurrence whose series is not loaded: it alone goes.
+        occurrence.event->setEventType(TcxEventType::etException);
+        return;
+    }
+    if (choice == SeriesChoice::Series)
+        storage_->deleteEvent(pattern);
+    else
+        storage_->deleteOccurrence(pattern, occurrence.recurrenceIndex);
+}
+
+}  // namespace scheduler
