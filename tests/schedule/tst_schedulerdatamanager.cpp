@@ -291,6 +291,39 @@ private Q_SLOTS:
         QVERIFY(!m.ReloadPending());
     }
 
+    // A guard's release runs in a destructor: a reload that would fail there is left pending
+    // and handed to the owner's queue, and fails where the owner runs it.
+    void releasingABracketLeavesTheReloadToTheQueue() {
+        db::DataSet ev;
+        declareEventParameters(ev);
+        db::DataSet res;
+        int calls = 0;
+        int queued = 0;
+        SchedulerDataManager m(
+            &ev, &res,
+            [&calls] {
+                ++calls;
+                throw DatabaseError(QStringLiteral("connection lost"));
+            },
+            {}, QStringLiteral("ID"));
+        m.SetReloadQueue([&queued] { ++queued; });
+        {
+            RaiiBeginUpdate<SchedulerDataManager> bracket(&m);
+            m.EndUpdate();  // the start-up bracket; the guard's is still open
+            m.SetRange(&scheduler, true, day(2026, 1, 1), day(2026, 1, 2), {1});
+            QCOMPARE(calls, 0);
+        }
+        QCOMPARE(calls, 0);
+        QCOMPARE(queued, 1);
+        QCOMPARE(m.UpdateCount(), 0);
+        QVERIFY(m.ReloadPending());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, m.ReloadIfPending());
+        QCOMPARE(calls, 1);
+        QVERIFY(!m.ReloadPending());
+        m.ReloadIfPending();  // nothing pending any more
+        QCOMPARE(calls, 1);
+    }
+
     void formatIDList_data() {
         QTest::addColumn<QList<int>>("ids");
         QTest::addColumn<QString>("expected");
