@@ -130,7 +130,7 @@ void TfrmDM::SaveSettings() noexcept {
         settingsFile_->writeString(kSettings, QStringLiteral("DataBase"), p.GetDataBase());
         settingsFile_->writeString(kSettings, QStringLiteral("DataSource"), p.GetDataSource());
         settingsFile_->writeString(kSettings, QStringLiteral("Provider"), p.GetProvider());
-    } catch (const std::exception&) {
+    } catch (...) {
         // A settings file that cannot be written at shutdown keeps its old values.
     }
 }

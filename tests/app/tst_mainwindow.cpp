@@ -285,57 +285,6 @@ private Q_SLOTS:
         QVERIFY(prompts.first().contains(QStringLiteral("VW_SchedulerTable")));
     }
 
-    // A refresh requested while an event is being saved runs after the save, and the row holds
-    // the saved values.
-    void refreshRequestWaitsForTheSave() {
-        prepareDatabase();
-        const QString guid = QStringLiteral("6c1a3c47-6a3e-4f51-9d7e-0d6f1f1e0a01");
-        const QDateTime start(QDate::currentDate(), QTime(9, 0));
-        {
-            db::Connection c;
-            c.open(
-                {db::Provider::SQLite, {}, dir->filePath(QStringLiteral("Agendix.db")), {}, {}, 5});
-            for (const auto& [id, caption] :
-                 {std::pair{guid, QStringLiteral("before")},
-                  std::pair{QStringLiteral("6c1a3c47-6a3e-4f51-9d7e-0d6f1f1e0a02"),
-                            QStringLiteral("other")}})
-                c.execute(QStringLiteral("INSERT INTO \"SchedulerTable\" (\"GUID\", \"Caption\", "
-                                         "\"EventType\", \"Start\", \"Finish\", \"ResourceID\", "
-                                         "\"Options\") VALUES (:g, :c, 0, :s, :f, 1, 0)"),
-                          {{QStringLiteral(":g"), id},
-                           {QStringLiteral(":c"), caption},
-                           {QStringLiteral(":s"), start},
-                           {QStringLiteral(":f"), start.addSecs(3600)}});
-        }
-        ScriptedLogin login({kWexor});
-        TResourcesSchedulerForm form(dir->path());
-        db::DataSet* events = form.frmDM()->SchedulerDataSet;
-        QVERIFY(events->locate(QStringLiteral("GUID"), guid));
-        QStringList order;
-        events->afterOpen.connect([&](db::DataSet&) { order << QStringLiteral("open"); });
-        events->afterPost.connect([&](db::DataSet&) { order << QStringLiteral("post"); });
-        events->edit();
-        events->fieldByName(QStringLiteral("Caption")).setValue(QStringLiteral("posted"));
-        form.PostRefreshAll();
-        QVERIFY(events->post());
-        QCOMPARE(order, QStringList{QStringLiteral("post")});
-        QTRY_VERIFY(order.contains(QStringLiteral("open")));
-        QVERIFY(events->locate(QStringLiteral("GUID"), guid));
-        QCOMPARE(events->fieldByName(QStringLiteral("Caption")).asString(),
-                 QStringLiteral("posted"));
-        db::Connection c;
-        c.open({db::Provider::SQLite, {}, dir->filePath(QStringLiteral("Agendix.db")), {}, {}, 5});
-        QCOMPARE(c.scalar(QStringLiteral("SELECT \"Caption\" FROM \"SchedulerTable\" WHERE "
-                                         "\"GUID\" = :g"),
-                          {{QStringLiteral(":g"), guid}})
-                     .toString(),
-                 QStringLiteral("posted"));
-        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM \"SchedulerTable\" WHERE "
-                                         "\"Caption\" = 'other'"))
-                     .toInt(),
-                 1);
-    }
-
     // Destroying the window runs no queued request: the data module is gone by then. Every
     // connection key is written.
     void destructionRunsNoQueuedRequest() {

@@ -67,6 +67,7 @@ class TestSchedulerDataManager : public QObject {
     std::unique_ptr<SchedulerDataManager> manager;
     int reloads = 0;
     int resourceReloads = 0;
+    int queuedReloads = 0;
     // Owner keys.
     int scheduler = 0;
     int search = 0;
@@ -80,7 +81,7 @@ class TestSchedulerDataManager : public QObject {
         resources = std::make_unique<db::DataSet>();
         resources->addParameter(QStringLiteral("@ResourceIDs"), QMetaType::fromType<QString>(),
                                 4000);
-        reloads = resourceReloads = 0;
+        reloads = resourceReloads = queuedReloads = 0;
         manager = std::make_unique<SchedulerDataManager>(
             events.get(), resources.get(),
             [this] {
@@ -89,6 +90,7 @@ class TestSchedulerDataManager : public QObject {
                 manager->ApplyParameters();
             },
             [this] { ++resourceReloads; }, QStringLiteral("ID"));
+        manager->SetReloadQueue([this] { ++queuedReloads; });
     }
 
     QVariant param(const char* name) const {
@@ -178,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(reloads, expectedReloads);
         QCOMPARE(manager->GetResources(&scheduler), toSet(ids));
 
-        // Inside a bracket the same request only marks the reload, done once at the end.
+        // Inside a bracket the same request only marks the reload, queued once at the end (a
+        // guard's release never reloads itself) and done once when the owner runs it.
         loadJanuary();
         {
             RaiiBeginUpdate<SchedulerDataManager> outer(manager.get());
@@ -188,6 +191,9 @@ private Q_SLOTS:
             QCOMPARE(reloads, 0);
             QCOMPARE(manager->ReloadPending(), expectedReloads == 1);
         }
+        QCOMPARE(reloads, 0);
+        QCOMPARE(queuedReloads, expectedReloads);
+        manager->ReloadIfPending();
         QCOMPARE(reloads, expectedReloads);
         QCOMPARE(manager->UpdateCount(), 0);
     }
