@@ -1,7 +1,6 @@
 #include "agendixapplication.h"
 
-#include "platform/db/errors.h"
-#include "platform/ui/promptservice.h"
+#include "platform/ui/errorreport.h"
 
 #include <QLocale>
 
@@ -23,19 +22,5 @@ bool AgendixApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void AgendixApplication::showCurrentException() {
-    QString message;
-    try {
-        throw;
-    } catch (const AgendixError& e) {
-        message = e.message();
-    } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        // A thrown value that is not an exception object: shown with an empty message.
-    }
-    try {
-        ui::PromptService::error(message);
-    } catch (...) {
-        // Nothing more can be done about an error while showing an error.
-    }
+    ui::showCurrentException();
 }

@@ -8,6 +8,7 @@
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/security/logindlg.h"
+#include "platform/ui/errorreport.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
 #include "schedule/schedulerdatamanager.h"
@@ -176,7 +177,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     }
     // 26.
     connect(Scheduler, &scheduler::SchedulerControl::selectedDaysChanged, this,
-            &TResourcesSchedulerForm::DateNavigatorSelectionChanged);
+            [this](QDate first, QDate last) {
+                ui::reportErrors([&] { DateNavigatorSelectionChanged(first, last); });
+            });
     const QList<QDate> days = Scheduler->selectedDays();
     if (!days.isEmpty())
         DateNavigatorSelectionChanged(days.first(), days.last());
@@ -185,7 +188,10 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
 }
 
 TResourcesSchedulerForm::~TResourcesSchedulerForm() {
-    // The data module goes first; it writes its keys through the settings file.
+    // The data module goes first; it writes its keys through the settings file, and while the
+    // window is still whole, because the keyring may wait on an event loop.
+    if (frmDM_)
+        frmDM_->SaveSettings();
     frmDM_.reset();
     securityManager_.reset();
     statusPanels_.reset();
@@ -197,12 +203,17 @@ TResourcesSchedulerForm::~TResourcesSchedulerForm() {
         mainWindow = nullptr;
 }
 
+void TResourcesSchedulerForm::connectCommand(QAction* action, std::function<void()> command) {
+    connect(action, &QAction::triggered, this,
+            [command = std::move(command)] { ui::reportErrors(command); });
+}
+
 void TResourcesSchedulerForm::CreateCommands() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("bbExit"));
     exit->setStatusTip(QStringLiteral("Exit"));
-    connect(exit, &QAction::triggered, this, &TResourcesSchedulerForm::bbExitClick);
+    connectCommand(exit, [this] { bbExitClick(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* refresh = view->addAction(QStringLiteral("&Refresh"));
@@ -210,7 +221,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     refresh->setStatusTip(QStringLiteral("Refresh"));
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::ApplicationShortcut);
-    connect(refresh, &QAction::triggered, this, &TResourcesSchedulerForm::bbRefreshClick);
+    connectCommand(refresh, [this] { bbRefreshClick(); });
     QMenu* every = view->addMenu(QStringLiteral("Refresh every"));
     every->setObjectName(QStringLiteral("bsiAutoRefresh"));
     bbAutoRefresh = every->addAction(QStringLiteral("Enable"));
@@ -218,7 +229,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     bbAutoRefresh->setStatusTip(QStringLiteral("Enable"));
     bbAutoRefresh->setCheckable(true);
     bbAutoRefresh->setChecked(true);
-    connect(bbAutoRefresh, &QAction::triggered, this, &TResourcesSchedulerForm::bbAutoRefreshClick);
+    connectCommand(bbAutoRefresh, [this] { bbAutoRefreshClick(); });
     every->addSeparator();
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
@@ -235,22 +246,21 @@ void TResourcesSchedulerForm::CreateCommands() {
         a->setChecked(minutes == 5);
         group->addAction(a);
         refreshIntervals << a;
-        connect(a, &QAction::triggered, this, [this, a] { bbRefreshEveryClick(a); });
+        connectCommand(a, [this, a] { bbRefreshEveryClick(a); });
     }
 
     QMenu* user = menuBar()->addMenu(QStringLiteral("&User"));
     QAction* login = user->addAction(QStringLiteral("&Login..."));
     login->setObjectName(QStringLiteral("bbLogin"));
-    connect(login, &QAction::triggered, this, &TResourcesSchedulerForm::bbLoginClick);
+    connectCommand(login, [this] { bbLoginClick(); });
     QAction* change = user->addAction(QStringLiteral("&Change password..."));
     change->setObjectName(QStringLiteral("bbChangePassword"));
-    connect(change, &QAction::triggered, this, &TResourcesSchedulerForm::bbChangePasswordClick);
+    connectCommand(change, [this] { bbChangePasswordClick(); });
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
     QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
     parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
-    connect(parameters, &QAction::triggered, this,
-            &TResourcesSchedulerForm::bbDatabaseParametersClick);
+    connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
 }
 
 // --- login ---
@@ -443,7 +453,14 @@ void TResourcesSchedulerForm::EndStorageUpdate() {
 void TResourcesSchedulerForm::PostRefreshAll() {
     // The request named WM_REFRESHALL: runs after the save that asked for it has finished.
     QMetaObject::invokeMethod(
-        this, [this] { frmDM_->RefreshAll(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            ui::reportErrors([this] {
+                if (frmDM_)
+                    frmDM_->RefreshAll();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TResourcesSchedulerForm::IsActiveForm() const {

@@ -96,6 +96,8 @@ protected:
 
 private:
     void CreateCommands();
+    // Runs `command` when `action` is triggered; its errors are shown, never passed to Qt.
+    void connectCommand(QAction* action, std::function<void()> command);
     void FormClose();
     bool RunLogin();
     void SecurityManagerSuccessfulLogin();

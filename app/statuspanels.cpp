@@ -72,9 +72,11 @@ void StatusPanels::SetStatusPanel(const QString& identifier, const QString& text
             p.icon->setPixmap(imageIndex >= 0 && imageIndex < icons_.size()
                                   ? icons_.at(imageIndex).pixmap(16, 16)
                                   : QPixmap());
+            // Drawn at once, without processing events: this runs inside database commands,
+            // where input or a queued request must not run.
+            p.box->repaint();
             break;
         }
     } catch (const std::exception&) {
     }
-    QCoreApplication::processEvents();
 }

@@ -9,7 +9,9 @@ target_compile_definitions(agendix_settings INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_FOREACH)
 if(AGENDIX_SANITIZE)
-  target_compile_options(agendix_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  # No recovery: an undefined-behaviour report ends the program, so the test fails.
+  target_compile_options(agendix_settings INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(agendix_settings INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // Holds an update bracket (BeginUpdate ... EndUpdate) on a target for the life of a block.
-// A null target is allowed and does nothing.
+// A null target is allowed and does nothing. Ending the bracket runs in a destructor, so it must
+// not throw: a target whose EndUpdate can start work that fails (a reload) offers ReleaseUpdate,
+// which only closes the bracket and leaves that work to its owner; the guard prefers it.
 template <typename T>
 class RaiiBeginUpdate {
 public:
@@ -32,8 +34,14 @@ protected:
             target_->BeginUpdate();
     }
     virtual void EndUpdate() {
-        if (target_ != nullptr)
+        if (target_ == nullptr)
+            return;
+        if constexpr (requires(T & t) { t.ReleaseUpdate(); }) {
+            static_assert(noexcept(target_->ReleaseUpdate()));
+            target_->ReleaseUpdate();
+        } else {
             target_->EndUpdate();
+        }
     }
 
 private:

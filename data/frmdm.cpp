@@ -9,6 +9,7 @@
 #include "common/datasetguards.h"
 #include "common/raiibeginupdate.h"
 #include "common/variants.h"
+#include "platform/ui/errorreport.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
 #include "schedule/schedulerdatamanager.h"
@@ -16,24 +17,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 constexpr int kConnectTimeout = 15;
-
-// Runs a function when the scope ends, also when an exception passes.
-template <typename F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : f_(std::move(f)) {}
-    ~ScopeExit() noexcept(false) { f_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F f_;
-};
 
 // The storage's update bracket, through the main window.
 struct StorageBracket {
@@ -71,7 +60,8 @@ TfrmDM::TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host,
     myCon->setObjectName(QStringLiteral("myCon"));
     timerRefresh->setObjectName(QStringLiteral("timerRefresh"));
     timerRefresh->setInterval(300000);
-    connect(timerRefresh, &QTimer::timeout, this, &TfrmDM::timerRefreshTimer);
+    connect(timerRefresh, &QTimer::timeout, this,
+            [this] { ui::reportErrors([this] { timerRefreshTimer(); }); });
     queryLogger_ = std::make_unique<QueryLogger>(settingsFile_->fileName());
     ConfigureDataSets();
 
@@ -94,9 +84,25 @@ void TfrmDM::DataModuleCreate() {
     dataManager_ = std::make_unique<SchedulerDataManager>(
         SchedulerDataSet, ResourcesDataSet, [this] { RefreshData(); },
         [this] { RefreshResources(); }, QStringLiteral("ID"));
+    // A reload that a closing bracket left due runs once the current work has finished; its
+    // error is shown like that of any command.
+    dataManager_->SetReloadQueue([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ui::reportErrors([this] {
+                    if (!Busy())
+                        dataManager_->ReloadIfPending();
+                    else
+                        refreshWaiting_ = true;
+                });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 TfrmDM::~TfrmDM() {
+    // Nothing here may process events: the main window is half destroyed by now.
     timerRefresh->stop();
     try {
         myCon->close();
@@ -104,6 +110,12 @@ TfrmDM::~TfrmDM() {
         // Closing at the end of the program: nothing left to report it to.
     }
     dataManager_.reset();
+    if (!settingsSaved_)
+        SaveSettings();
+}
+
+void TfrmDM::SaveSettings() noexcept {
+    settingsSaved_ = true;
     try {
         const ConnectionParams& p = connectionParams;
         settingsFile_->writeString(kSettings, QStringLiteral("UserID"), p.GetUserID());
@@ -118,7 +130,7 @@ TfrmDM::~TfrmDM() {
         settingsFile_->writeString(kSettings, QStringLiteral("DataBase"), p.GetDataBase());
         settingsFile_->writeString(kSettings, QStringLiteral("DataSource"), p.GetDataSource());
         settingsFile_->writeString(kSettings, QStringLiteral("Provider"), p.GetProvider());
-    } catch (const std::exception&) {
+    } catch (...) {
         // A settings file that cannot be written at shutdown keeps its old values.
     }
 }
@@ -154,6 +166,9 @@ void TfrmDM::ConfigureDataSets() {
         this, [this](db::DataSet& ds) { SchedulerDataSetBeforePost(ds); });
     SchedulerDataSet->afterPost.connect(this,
                                         [this](db::DataSet& ds) { SchedulerDataSetAfterPost(ds); });
+    // A refresh asked for while the row was being edited or saved runs now.
+    SchedulerDataSet->afterPost.connect(this, [this](db::DataSet&) { QueueWaitingRefresh(); });
+    SchedulerDataSet->afterCancel.connect(this, [this](db::DataSet&) { QueueWaitingRefresh(); });
     SchedulerDataSet->onPostError.connect(
         this, [this](db::DataSet& ds, const DatabaseError& e, db::PostErrorAction& action) {
             SchedulerDataSetPostError(ds, e, action);
@@ -351,22 +366,40 @@ void TfrmDM::SetDbVersion(int version) {
 
 // --- reloading ---
 
+// Events are not processed here: input or a queued request run from inside a reload would
+// reach datasets that are closed or half written.
 void TfrmDM::Lock() {
     dataLock.lock();
     timerRefresh->stop();
-    if (guiRunning()) {
+    if (guiRunning())
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        QCoreApplication::processEvents();
-    }
 }
 
 void TfrmDM::Unlock() {
-    if (guiRunning()) {
+    if (guiRunning())
         QGuiApplication::restoreOverrideCursor();
-        QCoreApplication::processEvents();
-    }
     dataLock.unlock();
     RestartTimer();
+}
+
+bool TfrmDM::Busy() const {
+    const db::DataSetState state = SchedulerDataSet->state();
+    return reloading_ > 0 || state == db::DataSetState::Edit || state == db::DataSetState::Insert;
+}
+
+bool TfrmDM::PutOffWhileBusy() {
+    if (!Busy())
+        return false;
+    refreshWaiting_ = true;
+    return true;
+}
+
+void TfrmDM::QueueWaitingRefresh() {
+    if (!refreshWaiting_ || Busy())
+        return;
+    refreshWaiting_ = false;
+    QMetaObject::invokeMethod(
+        this, [this] { ui::reportErrors([this] { RefreshAll(); }); }, Qt::QueuedConnection);
 }
 
 void TfrmDM::ReopenDataSet(db::DataSet* dataSet) {
@@ -383,7 +416,7 @@ void TfrmDM::RefreshSecurityTables() {
         return;
     {
         Lock();
-        ScopeExit unlock([this] { Unlock(); });
+        const auto unlock = qScopeGuard([this] { Unlock(); });
         for (db::DataSet* ds :
              {ADOUsers, ADOUserAccess, ADOPermissions, ADOGroups, ADOGroupAccess, ADOGroupMembers})
             ReopenDataSet(ds);
@@ -393,13 +426,24 @@ void TfrmDM::RefreshSecurityTables() {
 }
 
 void TfrmDM::RefreshData() {
+    if (PutOffWhileBusy())
+        return;
+    ++reloading_;
+    const auto done = qScopeGuard([this] {
+        --reloading_;
+        QueueWaitingRefresh();
+    });
+    ReloadData();
+}
+
+void TfrmDM::ReloadData() {
     if (!myCon->isConnected())
         return;
     Lock();
     StorageBracket bracket{host_};
     RaiiBeginUpdate<StorageBracket> storage(host_ != nullptr ? &bracket : nullptr);
     RaiiBeginUpdate<SchedulerDataManager> manager(dataManager_.get());
-    ScopeExit unlock([this] { Unlock(); });
+    const auto unlock = qScopeGuard([this] { Unlock(); });
     ReopenDataSet(LocationMRUDataSet);
     RefreshResources();
     ReopenDataSet(adsLabelColors);
@@ -415,8 +459,15 @@ void TfrmDM::RefreshResources() {
 }
 
 void TfrmDM::RefreshAll() {
+    if (PutOffWhileBusy())
+        return;
+    ++reloading_;
+    const auto done = qScopeGuard([this] {
+        --reloading_;
+        QueueWaitingRefresh();
+    });
     RefreshSecurityTables();
-    RefreshData();
+    ReloadData();
 }
 
 void TfrmDM::SchedulerDataSetBeforeOpen(db::DataSet&) {

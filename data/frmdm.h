@@ -35,6 +35,7 @@ public:
     // is written again at destruction). `host` is the main window, or null without one.
     TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host = nullptr,
            std::unique_ptr<PasswordStore> passwordStore = {}, QObject* parent = nullptr);
+    // Writes the connection keys back (SaveSettings) unless that was done before.
     ~TfrmDM() override;
 
     TfrmDM(const TfrmDM&) = delete;
@@ -48,9 +49,17 @@ public:
     // connectionParams, and again after OK; after Cancel the error propagates.
     void Connect();
 
+    // Writes the connection keys to the settings file and the password to the keyring. The main
+    // window calls it before it destroys the data module, because the keyring may wait on an
+    // event loop, which must not run while the window is half destroyed.
+    void SaveSettings() noexcept;
+
+    // A refresh asked for while a reload runs or the events dataset is being edited or saved is
+    // put off: it runs, queued, when that work has finished (Busy).
     void RefreshAll();
     void RefreshSecurityTables();
     void RefreshData();
+    bool Busy() const;
     void RefreshResources();
     void ReopenDataSet(db::DataSet* dataSet);
     void Lock();
@@ -122,6 +131,9 @@ private:
     void ResourcesDataSetAfterOpen(db::DataSet& dataSet);
     void adsLabelColorsAfterOpen(db::DataSet& dataSet);
     void RestartTimer();
+    void ReloadData();
+    bool PutOffWhileBusy();
+    void QueueWaitingRefresh();
     void SetStatus(const QString& text, int imageIndex);
 
     ui::IniFile* settingsFile_;
@@ -134,5 +146,8 @@ private:
     QRecursiveMutex dataLock;
     bool AutoRefresh = false;
     int postBatchCount = 0;
+    int reloading_ = 0;
+    bool refreshWaiting_ = false;
+    bool settingsSaved_ = false;
     std::function<QDate()> today_;
 };

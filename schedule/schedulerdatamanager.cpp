@@ -113,6 +113,17 @@ void SchedulerDataManager::BeginUpdate() {
 void SchedulerDataManager::EndUpdate() {
     if (--updateCount < 0)
         updateCount = 0;
+    ReloadIfPending();
+}
+
+void SchedulerDataManager::ReleaseUpdate() noexcept {
+    if (--updateCount < 0)
+        updateCount = 0;
+    if (updateCount == 0 && reloadPending && reloadQueue)
+        reloadQueue();
+}
+
+void SchedulerDataManager::ReloadIfPending() {
     if (updateCount == 0 && reloadPending) {
         reloadPending = false;
         onReloadEvents();

@@ -60,7 +60,17 @@ public:
     void RemoveRange(OwnerKey owner);
 
     void BeginUpdate();
+    // Closes a bracket; when the last one closes and a reload is pending, reloads now (and throws
+    // what the reload throws).
     void EndUpdate();
+    // Closes a bracket without reloading, for scope guards, whose release must not throw: a
+    // reload that becomes due stays pending and is handed to the reload queue.
+    void ReleaseUpdate() noexcept;
+    // Runs a pending reload now, unless a bracket is still open.
+    void ReloadIfPending();
+    // Called when ReleaseUpdate leaves a due reload behind; the owner arranges for
+    // ReloadIfPending to run once the current work has finished (the data module queues it).
+    void SetReloadQueue(std::function<void()> queue) { reloadQueue = std::move(queue); }
 
     // Called before every open of the events dataset: writes the union of all ranges into its
     // parameters. Throws when the resource list is longer than the query accepts.
@@ -94,6 +104,7 @@ private:
     db::DataSet* resourcesDataSet;
     ReloadCallback onReloadEvents;
     ReloadCallback onReloadResources;
+    std::function<void()> reloadQueue;
     QString idFieldName;
     TDataRange loadedRange;
     std::map<OwnerKey, TDataRange> ranges;

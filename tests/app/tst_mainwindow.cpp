@@ -266,6 +266,38 @@ private Q_SLOTS:
         QCOMPARE(panels->panel(0)->parentWidget()->width(), 90);
     }
 
+    // A command's database error is shown through the prompt service where the command starts,
+    // not passed on into Qt's frames.
+    void commandErrorsAreShown() {
+        ScriptedLogin login({kWexor});
+        TResourcesSchedulerForm form(dir->path());
+        {
+            db::Connection c;
+            c.open(
+                {db::Provider::SQLite, {}, dir->filePath(QStringLiteral("Agendix.db")), {}, {}, 5});
+            c.executeBatch(QStringLiteral("DROP VIEW \"VW_SchedulerTable\""));
+        }
+        prompts.clear();
+        auto* refresh = form.findChild<QAction*>(QStringLiteral("bbRefresh"));
+        QVERIFY(refresh != nullptr);
+        refresh->trigger();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY(prompts.first().contains(QStringLiteral("VW_SchedulerTable")));
+    }
+
+    // Destroying the window runs no queued request: the data module is gone by then. Every
+    // connection key is written.
+    void destructionRunsNoQueuedRequest() {
+        ui::IniFile ini(settingsPath());
+        {
+            ScriptedLogin login({kWexor});
+            TResourcesSchedulerForm form(dir->path());
+            form.PostRefreshAll();
+        }
+        for (const char* key : {"UserID", "PassWord", "DataBase", "DataSource", "Provider"})
+            QVERIFY2(ini.valueExists(QStringLiteral("Settings"), QString::fromLatin1(key)), key);
+    }
+
     void databaseParametersCommand() {
         ScriptedLogin login({kWexor});
         TResourcesSchedulerForm form(dir->path());

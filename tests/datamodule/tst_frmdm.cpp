@@ -3,6 +3,7 @@
 #include "tests/support/testdatabase.h"
 
 #include "common/executescript.h"
+#include "common/raiibeginupdate.h"
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
 #include "data/schemacreator.h"
@@ -393,6 +394,40 @@ private Q_SLOTS:
         host.busy = false;
         dm->timerRefreshTimer();
         QVERIFY(commands >= 11);
+    }
+
+    // Work started from the event loop (a tick of the refresh timer, a reload that a closing
+    // bracket left due) shows its error through the prompt service; nothing leaves the loop.
+    void eventLoopErrorsAreShown_data() {
+        QTest::addColumn<bool>("timer");
+        QTest::newRow("refresh timer") << true;
+        QTest::newRow("reload after a bracket") << false;
+    }
+    void eventLoopErrorsAreShown() {
+        QFETCH(bool, timer);
+        setUpDatabase(Provider::SQLite);
+        auto ini = settingsFor(QStringLiteral("t"));
+        TestHost host;
+        auto dm = dataModule(*ini, &host);
+        dm->Connect();
+        dm->dataManager()->EndUpdate();
+        {
+            db::Connection other;
+            other.open(database->settings());
+            other.executeBatch(QStringLiteral("DROP VIEW \"VW_SchedulerTable\""));
+        }
+        prompts.clear();
+        if (timer) {
+            dm->timerRefresh->setInterval(1);
+            dm->SetAutoRefresh(true);
+        } else {
+            RaiiBeginUpdate<SchedulerDataManager> bracket(dm->dataManager());
+            dm->dataManager()->SetDates(this, true, monday(), monday().addDays(14));
+        }
+        QVERIFY(prompts.isEmpty());  // nothing ran inside the bracket's release
+        QTRY_VERIFY(!prompts.isEmpty());
+        dm->SetAutoRefresh(false);
+        QVERIFY(prompts.first().contains(QStringLiteral("VW_SchedulerTable")));
     }
 
     void twoWorkstations_data() {

@@ -67,6 +67,7 @@ class TestSchedulerDataManager : public QObject {
     std::unique_ptr<SchedulerDataManager> manager;
     int reloads = 0;
     int resourceReloads = 0;
+    int queuedReloads = 0;
     // Owner keys.
     int scheduler = 0;
     int search = 0;
@@ -80,7 +81,7 @@ class TestSchedulerDataManager : public QObject {
         resources = std::make_unique<db::DataSet>();
         resources->addParameter(QStringLiteral("@ResourceIDs"), QMetaType::fromType<QString>(),
                                 4000);
-        reloads = resourceReloads = 0;
+        reloads = resourceReloads = queuedReloads = 0;
         manager = std::make_unique<SchedulerDataManager>(
             events.get(), resources.get(),
             [this] {
@@ -89,6 +90,7 @@ class TestSchedulerDataManager : public QObject {
                 manager->ApplyParameters();
             },
             [this] { ++resourceReloads; }, QStringLiteral("ID"));
+        manager->SetReloadQueue([this] { ++queuedReloads; });
     }
 
     QVariant param(const char* name) const {
@@ -178,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(reloads, expectedReloads);
         QCOMPARE(manager->GetResources(&scheduler), toSet(ids));
 
-        // Inside a bracket the same request only marks the reload, done once at the end.
+        // Inside a bracket the same request only marks the reload, queued once at the end (a
+        // guard's release never reloads itself) and done once when the owner runs it.
         loadJanuary();
         {
             RaiiBeginUpdate<SchedulerDataManager> outer(manager.get());
@@ -188,6 +191,9 @@ private Q_SLOTS:
             QCOMPARE(reloads, 0);
             QCOMPARE(manager->ReloadPending(), expectedReloads == 1);
         }
+        QCOMPARE(reloads, 0);
+        QCOMPARE(queuedReloads, expectedReloads);
+        manager->ReloadIfPending();
         QCOMPARE(reloads, expectedReloads);
         QCOMPARE(manager->UpdateCount(), 0);
     }
@@ -289,6 +295,39 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
         QCOMPARE(m.UpdateCount(), 0);
         QVERIFY(!m.ReloadPending());
+    }
+
+    // A guard's release runs in a destructor: a reload that would fail there is left pending
+    // and handed to the owner's queue, and fails where the owner runs it.
+    void releasingABracketLeavesTheReloadToTheQueue() {
+        db::DataSet ev;
+        declareEventParameters(ev);
+        db::DataSet res;
+        int calls = 0;
+        int queued = 0;
+        SchedulerDataManager m(
+            &ev, &res,
+            [&calls] {
+                ++calls;
+                throw DatabaseError(QStringLiteral("connection lost"));
+            },
+            {}, QStringLiteral("ID"));
+        m.SetReloadQueue([&queued] { ++queued; });
+        {
+            RaiiBeginUpdate<SchedulerDataManager> bracket(&m);
+            m.EndUpdate();  // the start-up bracket; the guard's is still open
+            m.SetRange(&scheduler, true, day(2026, 1, 1), day(2026, 1, 2), {1});
+            QCOMPARE(calls, 0);
+        }
+        QCOMPARE(calls, 0);
+        QCOMPARE(queued, 1);
+        QCOMPARE(m.UpdateCount(), 0);
+        QVERIFY(m.ReloadPending());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, m.ReloadIfPending());
+        QCOMPARE(calls, 1);
+        QVERIFY(!m.ReloadPending());
+        m.ReloadIfPending();  // nothing pending any more
+        QCOMPARE(calls, 1);
     }
 
     void formatIDList_data() {
