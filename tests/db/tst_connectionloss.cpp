@@ -111,14 +111,20 @@ private Q_SLOTS:
         QVERIFY2(breaker->cut(&error), qPrintable(error));
 
         checkLostError(failure([&] { names(*connection); }));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(connection->isLost());
         QVERIFY(connection->isConnected());
 
         // Each later command tries once to reopen, and fails alike while the database is away.
         checkLostError(failure([&] { names(*connection); }));
+        if (QTest::currentTestFailed())
+            return;
         checkLostError(failure([&] {
             connection->executeChanging(QStringLiteral("UPDATE \"Items\" SET \"Name\" = 'x'"));
         }));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(reopened, 0);
         if (provider == Provider::SQLite)
             QVERIFY2(!QFileInfo::exists(database->settings().database),
@@ -164,6 +170,8 @@ private Q_SLOTS:
         QVERIFY2(breaker->cut(&error), qPrintable(error));
 
         checkLostError(failure([&] { items.post(); }));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(items.state(), inserting ? db::DataSetState::Insert : db::DataSetState::Edit);
         QCOMPARE(items.fieldByName(QStringLiteral("Name")).value().toString(), typed);
 
