@@ -350,7 +350,12 @@ void TfrmDM::myConWillExecute(const db::CommandInfo& command) {
 }
 
 void TfrmDM::myConExecuteComplete(const db::CommandInfo& command) {
-    SetStatus(QStringLiteral("Connected"), 0);
+    // A command that found the link broken leaves the connection lost until the next command
+    // reopens it.
+    if (myCon->isLost())
+        SetStatus(QStringLiteral("Disconnected"), 1);
+    else
+        SetStatus(QStringLiteral("Connected"), 0);
     queryLogger_->executeComplete(command);
     RestartTimer();
 }

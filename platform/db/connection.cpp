@@ -17,6 +17,15 @@ quint32 errorNumber(const QSqlError& error) {
     return ok ? static_cast<quint32>(n) : 0u;
 }
 
+QString errorText(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
 }  // namespace
 
 // Raises the before-command hook and, when the command ends in any way, the after-command hook.
@@ -96,10 +105,12 @@ void Connection::close() {
         beforeDisconnect();
     } catch (...) {
         connected_ = false;
+        lost_ = false;
         database().close();
         throw;
     }
     connected_ = false;
+    lost_ = false;
     database().close();
 }
 
@@ -122,15 +133,59 @@ void Connection::registerProcedure(const QString& name, const QString& queryText
 }
 
 DatabaseError Connection::makeError(const QString& context, const QSqlError& error) {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.driverText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
+    const QString text = errorText(error);
+    if (connected_ && dialect_->isConnectionLost(error)) {
+        markLost();
+        return lostError(text, error.nativeErrorCode());
+    }
     ErrorInfo info{errorNumber(error), error.nativeErrorCode(), text};
     errors_ = {info};
     return DatabaseError(context.isEmpty() ? text : context + QStringLiteral(": ") + text,
                          info.number, info.nativeCode);
+}
+
+DatabaseError Connection::lostError(const QString& text, const QString& nativeCode) {
+    const QString message = QStringLiteral("The connection to the database was lost: ") + text;
+    errors_ = {ErrorInfo{DatabaseError::kConnectionLost, nativeCode, message}};
+    return DatabaseError(message, DatabaseError::kConnectionLost, nativeCode);
+}
+
+void Connection::markLost() {
+    lost_ = true;
+    // Nothing more goes over the broken link (a moved SQLite file would still take writes).
+    database().close();
+}
+
+void Connection::reopenIfLost() {
+    if (!lost_)
+        return;
+    QSqlDatabase db = database();
+    db.close();
+    dialect_->configureReopen(db, settings_);
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        db.close();
+        throw lostError(errorText(error), error.nativeErrorCode());
+    }
+    lost_ = false;
+    try {
+        for (const QString& statement : dialect_->sessionSetup())
+            execute(statement, {}, QStringLiteral("session"));
+        afterConnect();
+    } catch (...) {
+        // Half reopened: the next command starts the reopen again.
+        if (!lost_)
+            markLost();
+        throw;
+    }
+}
+
+void Connection::checkLink() {
+    const QString reason = dialect_->brokenLink(database(), settings_);
+    if (!reason.isEmpty()) {
+        markLost();
+        throw lostError(reason, {});
+    }
 }
 
 void Connection::reportError(const DatabaseError& error) {
@@ -149,7 +204,9 @@ QSqlQuery Connection::execute(const QString& sql, const QVariantMap& bindings,
                               const QString& name) {
     if (!connected_)
         throw DatabaseError(QStringLiteral("The database connection is closed."));
+    reopenIfLost();
     CommandScope scope(*this, sql, name);
+    checkLink();
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (bindings.isEmpty()) {
@@ -168,6 +225,8 @@ qint64 Connection::executeChanging(const QString& sql, const QVariantMap& bindin
                                    const QString& name) {
     if (!connected_)
         throw DatabaseError(QStringLiteral("The database connection is closed."));
+    // Reopened first: the change counter belongs to the link the statement runs on.
+    reopenIfLost();
     const QSqlDatabase db = database();
     const qint64 before = dialect_->changeCounter(db);
     QSqlQuery query = execute(sql, bindings, name);
@@ -177,7 +236,9 @@ qint64 Connection::executeChanging(const QString& sql, const QVariantMap& bindin
 void Connection::executeBatch(const QString& sql, const QString& name) {
     if (!connected_)
         throw DatabaseError(QStringLiteral("The database connection is closed."));
+    reopenIfLost();
     CommandScope scope(*this, sql, name);
+    checkLink();
     QSqlDatabase db = database();
     QSqlQuery query(db);
     const QSqlError error = dialect_->executeBatch(db, query, sql);
@@ -206,16 +267,22 @@ bool Connection::columnExists(const QString& table, const QString& column) {
 }
 
 void Connection::transaction() {
+    reopenIfLost();
     if (!database().transaction())
         throw makeError(QStringLiteral("Cannot begin a transaction"), database().lastError());
 }
 
 void Connection::commit() {
+    if (lost_)
+        throw lostError(QStringLiteral("the transaction was not committed."), {});
     if (!database().commit())
         throw makeError(QStringLiteral("Cannot commit"), database().lastError());
 }
 
 void Connection::rollback() {
+    // A broken link has discarded the transaction already.
+    if (lost_)
+        return;
     if (!database().rollback())
         throw makeError(QStringLiteral("Cannot roll back"), database().lastError());
 }

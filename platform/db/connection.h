@@ -46,7 +46,12 @@ public:
     // again and propagates.
     void open(const ConnectionSettings& settings);
     void close();
+    // True from a successful open until close, also while the link is lost.
     bool isConnected() const;
+    // Whether the link to the database broke since it was opened. The command that found it
+    // failed with a DatabaseError that isConnectionLost(); the next command reopens the link
+    // (one attempt, with the settings' time-out) before it runs.
+    bool isLost() const { return lost_; }
 
     const ConnectionSettings& settings() const { return settings_; }
     Provider provider() const { return settings_.provider; }
@@ -89,6 +94,10 @@ public:
 
 private:
     DatabaseError makeError(const QString& context, const class QSqlError& error);
+    DatabaseError lostError(const QString& text, const QString& nativeCode);
+    void markLost();
+    void reopenIfLost();
+    void checkLink();
     void prepareAndBind(QSqlQuery& query, const QString& sql, const QVariantMap& bindings);
     class CommandScope;
 
@@ -98,6 +107,7 @@ private:
     QHash<QString, QString> procedures_;
     QList<ErrorInfo> errors_;
     bool connected_ = false;
+    bool lost_ = false;
 };
 
 }  // namespace db

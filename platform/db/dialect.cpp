@@ -113,6 +113,10 @@ QSqlError Dialect::executeBatch(QSqlDatabase& /*database*/, QSqlQuery& query,
     return {};
 }
 
+bool Dialect::isConnectionLost(const QSqlError& error) const {
+    return error.type() == QSqlError::ConnectionError;
+}
+
 QString providerName(Provider provider) {
     switch (provider) {
         case Provider::SQLite:

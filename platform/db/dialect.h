@@ -104,6 +104,20 @@ protected:
                                   const QHash<QString, QString>& registered);
 
 public:
+    // Whether a failed command's error means the link to the database is gone, rather than a
+    // fault of the statement: the command cannot succeed until the connection is reopened.
+    virtual bool isConnectionLost(const QSqlError& error) const;
+    // Why the open link can no longer be used although no command has failed on it; empty while
+    // it can. Asked before every command.
+    virtual QString brokenLink(const QSqlDatabase& /*database*/,
+                               const ConnectionSettings& /*settings*/) const {
+        return {};
+    }
+    // As configure, for reopening a lost connection: the reopen must not create a database.
+    virtual void configureReopen(QSqlDatabase& database, const ConnectionSettings& settings) const {
+        configure(database, settings);
+    }
+
     // Runs one batch that may hold several statements; returns an invalid error on success.
     virtual QSqlError executeBatch(QSqlDatabase& database, QSqlQuery& query,
                                    const QString& sql) const;

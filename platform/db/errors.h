@@ -29,6 +29,9 @@ public:
     // The row to be written could no longer be found with the values read (another workstation
     // changed or deleted it meanwhile).
     static constexpr quint32 kConcurrencyViolation = 0x80040E38u;
+    // The link to the database broke (server stopped, network down, file gone); the connection
+    // reopens itself at the next command.
+    static constexpr quint32 kConnectionLost = 0x80004005u;
 
     explicit DatabaseError(const QString& message, quint32 number = 0, QString nativeCode = {})
         : AgendixError(message), number_(number), nativeCode_(std::move(nativeCode)) {}
@@ -36,6 +39,7 @@ public:
     quint32 number() const noexcept { return number_; }
     const QString& nativeCode() const noexcept { return nativeCode_; }
     bool isConcurrencyViolation() const noexcept { return number_ == kConcurrencyViolation; }
+    bool isConnectionLost() const noexcept { return number_ == kConnectionLost; }
 
 private:
     quint32 number_;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -96,6 +97,27 @@ QVariant PostgresqlDialect::toDatabase(const QVariant& value) const {
         default:
             return value;
     }
+}
+
+bool PostgresqlDialect::isConnectionLost(const QSqlError& error) const {
+    if (Dialect::isConnectionLost(error))
+        return true;
+    // Class 08 is connection exception; 57P01 to 57P03 mean the server shut down or restarts.
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(u"08") || state == u"57P01" || state == u"57P02" || state == u"57P03")
+        return true;
+    if (!state.isEmpty())
+        return false;
+    // libpq reports a broken socket as a message without a SQLSTATE.
+    const QString text = error.databaseText() + u'\n' + error.driverText();
+    for (const char* marker :
+         {"server closed the connection", "no connection to the server",
+          "could not send data to server", "could not receive data from server",
+          "terminating connection", "connection to server"}) {
+        if (text.contains(QLatin1StringView(marker), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace db

@@ -21,6 +21,7 @@ public:
     QString equalsReadValue(const QString& quotedColumn, const QVariant& value,
                             const QString& placeholder, QVariantMap& bindings) const override;
     QVariant toDatabase(const QVariant& value) const override;
+    bool isConnectionLost(const QSqlError& error) const override;
 };
 
 // Splits "host", "host:port" or "host,port" into host and port (0 when none is given).

@@ -1,11 +1,14 @@
 #include "sqlitedialect.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QUrl>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -204,6 +207,50 @@ QSqlError SqliteDialect::executeBatch(QSqlDatabase& database, QSqlQuery& query,
     const QString text = message != nullptr ? QString::fromUtf8(message) : QString();
     sqlite3_free(message);
     return QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc));
+}
+
+bool SqliteDialect::isConnectionLost(const QSqlError& error) const {
+    if (Dialect::isConnectionLost(error))
+        return true;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    // The file cannot be opened or read any more, or what is there now is no database.
+    switch (code & 0xff) {
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_NOTADB:
+            return true;
+        default:
+            return code == SQLITE_READONLY_DBMOVED;
+    }
+}
+
+QString SqliteDialect::brokenLink(const QSqlDatabase& database,
+                                  const ConnectionSettings& settings) const {
+    // An open file that was moved, deleted or replaced stays readable and writable through its
+    // handle, but what is written there no longer reaches the database at the path.
+    sqlite3* db = handleOf(database);
+    if (db == nullptr)
+        return {};
+    int moved = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+        return {};
+    return QStringLiteral("The database file %1 has been moved, replaced or deleted.")
+        .arg(QDir::toNativeSeparators(settings.database));
+}
+
+void SqliteDialect::configureReopen(QSqlDatabase& database,
+                                    const ConnectionSettings& settings) const {
+    configure(database, settings);
+    if (settings.database.isEmpty() || settings.database == u":memory:")
+        return;
+    // mode=rw: a file that is still missing must not come back as a new, empty database.
+    database.setDatabaseName(QUrl::fromLocalFile(QFileInfo(settings.database).absoluteFilePath())
+                                 .toString(QUrl::FullyEncoded) +
+                             QStringLiteral("?mode=rw"));
+    database.setConnectOptions(database.connectOptions() + QStringLiteral(";QSQLITE_OPEN_URI"));
 }
 
 }  // namespace db

@@ -26,6 +26,10 @@ public:
     bool countsRowsThroughViews() const override { return false; }
     QSqlError executeBatch(QSqlDatabase& database, QSqlQuery& query,
                            const QString& sql) const override;
+    bool isConnectionLost(const QSqlError& error) const override;
+    QString brokenLink(const QSqlDatabase& database,
+                       const ConnectionSettings& settings) const override;
+    void configureReopen(QSqlDatabase& database, const ConnectionSettings& settings) const override;
 
     // The text form of a date-time as stored.
     static QString formatDateTime(const QDateTime& value);

@@ -1,5 +1,6 @@
 // The data module over real databases: connecting, the reload order, the timer, the settings
 // keys, event saves from two workstations, post batches and the query log.
+#include "tests/support/linkbreaker.h"
 #include "tests/support/testdatabase.h"
 
 #include "common/executescript.h"
@@ -580,6 +581,46 @@ private Q_SLOTS:
                                   .value(QStringLiteral("SP_GetSchedulerData"))
                                   .section(u'\n', 0, 0)));
         QVERIFY(text.contains(QStringLiteral("\tCommandName: SchedulerDataSet\r\n")));
+    }
+
+    // The status bar tells a lost connection; the next refresh after the file is back
+    // reconnects and loads again.
+    void lostConnection() {
+        if (!testsupport::selectedBackends().contains(Provider::SQLite))
+            QSKIP("the link is cut by moving the SQLite file");
+        setUpDatabase(Provider::SQLite);
+        auto ini = settingsFor(QStringLiteral("a"));
+        TestHost host;
+        auto dm = dataModule(*ini, &host);
+        dm->Connect();
+        const int loaded = dm->SchedulerDataSet->recordCount();
+        QVERIFY(loaded > 0);
+        testsupport::LinkBreaker breaker(database->settings());
+        QString error;
+        QVERIFY2(breaker.cut(&error), qPrintable(error));
+
+        // The second refresh fails at its reopen, before any command: the status stays.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                dm->RefreshAll();
+                QFAIL("the refresh did not fail");
+            } catch (const DatabaseError& e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+                QVERIFY(e.message().startsWith(
+                    QStringLiteral("The connection to the database was lost: ")));
+            }
+            QVERIFY(!host.statuses.isEmpty());
+            QCOMPARE(host.statuses.last(), QStringLiteral("ConnectionStatus=Disconnected/1"));
+        }
+        // The data module leaves showing the error to its caller.
+        QVERIFY(prompts.isEmpty());
+
+        QVERIFY2(breaker.restore(&error), qPrintable(error));
+        host.statuses.clear();
+        dm->RefreshAll();
+        QCOMPARE(host.statuses.last(), QStringLiteral("ConnectionStatus=Connected/0"));
+        QVERIFY(dm->SchedulerDataSet->isActive());
+        QCOMPARE(dm->SchedulerDataSet->recordCount(), loaded);
     }
 
     void syncWindow_data() {
