@@ -37,7 +37,10 @@ void SqlServerDialect::configure(QSqlDatabase& database, const ConnectionSetting
 }
 
 QStringList SqlServerDialect::sessionSetup() const {
-    return {QStringLiteral("SET ANSI_NULLS ON"), QStringLiteral("SET QUOTED_IDENTIFIER ON")};
+    // Conditioned writes need true row counts; a login or server default of NOCOUNT ON makes
+    // every count unknown.
+    return {QStringLiteral("SET ANSI_NULLS ON"), QStringLiteral("SET QUOTED_IDENTIFIER ON"),
+            QStringLiteral("SET NOCOUNT OFF")};
 }
 
 QString SqlServerDialect::quoteIdentifier(const QString& name) const {
@@ -73,8 +76,10 @@ QString SqlServerDialect::insertReturningIdentity(const QString& table, const QS
                                                   const QStringList& placeholders,
                                                   const QString& /*identityColumn*/) const {
     // OUTPUT INSERTED is refused on tables with triggers; SCOPE_IDENTITY sees through the view.
+    // NOCOUNT ON keeps the insert's count from standing before the identity's result set; a SET
+    // in a batch outlives it, so the batch switches it off again for later conditioned writes.
     return QStringLiteral("SET NOCOUNT ON; ") + insertStatement(table, columns, placeholders) +
-           QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int)");
+           QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int); SET NOCOUNT OFF");
 }
 
 QString SqlServerDialect::equalsReadValue(const QString& quotedColumn, const QVariant& value,

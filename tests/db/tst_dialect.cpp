@@ -1,4 +1,5 @@
 // What each backend's dialect generates, checked without a server.
+#include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
 #include "platform/db/postgresqldialect.h"
 #include "platform/db/sqlitedialect.h"
@@ -138,6 +139,37 @@ private Q_SLOTS:
         QCOMPARE(db::Dialect::create(provider)->procedureCall(QStringLiteral("SP_Get;1"),
                                                               {ret, start, ids}, {}),
                  text);
+    }
+
+    void rowCountOfSingleRowWrite_data() {
+        QTest::addColumn<qint64>("changed");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("none: changed or deleted meanwhile") << qint64(0) << true;
+        QTest::newRow("unknown count (NOCOUNT on)") << qint64(-1) << false;
+        QTest::newRow("two rows") << qint64(2) << false;
+        QTest::newRow("many rows") << qint64(40) << false;
+    }
+    void rowCountOfSingleRowWrite() {
+        QFETCH(qint64, changed);
+        QFETCH(bool, conflict);
+        const QString statement = QStringLiteral("UPDATE [T] SET [A] = :n1 WHERE [ID] = :k0");
+        const DatabaseError e = db::rowCountError(changed, QStringLiteral("updating"), statement);
+        QCOMPARE(e.isConcurrencyViolation(), conflict);
+        // Only the conflict has its own message; every other count names the statement.
+        QCOMPARE(e.message().contains(statement), !conflict);
+        QVERIFY(!e.message().isEmpty());
+    }
+
+    void sqlServerReportsTrueCounts() {
+        // A server or login default of NOCOUNT ON would make every count unknown, and the
+        // identity insert must not leave it on for the writes that follow on the connection.
+        db::SqlServerDialect d;
+        QVERIFY(d.sessionSetup().contains(QStringLiteral("SET NOCOUNT OFF")));
+        const QString insert =
+            d.insertReturningIdentity(QStringLiteral("T"), {QStringLiteral("A")},
+                                      {QStringLiteral(":v0")}, QStringLiteral("ID"));
+        QVERIFY2(insert.startsWith(QStringLiteral("SET NOCOUNT ON;")), qPrintable(insert));
+        QVERIFY2(insert.endsWith(QStringLiteral("SET NOCOUNT OFF")), qPrintable(insert));
     }
 
     void sqliteDateTimeText_data() {
