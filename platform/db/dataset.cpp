@@ -232,10 +232,12 @@ void DataSet::loadRows(QSqlQuery& query) {
     columnCount_ = record.count();
     columnTypes_.assign(static_cast<size_t>(columnCount_), QMetaType());
     std::vector<char> convert(static_cast<size_t>(columnCount_), 0);
+    longColumns_.assign(static_cast<size_t>(columnCount_), 0);
     for (int i = 0; i < columnCount_; ++i) {
         columnTypes_[static_cast<size_t>(i)] = dialect.columnType(query, i);
         convert[static_cast<size_t>(i)] =
             columnTypes_[static_cast<size_t>(i)] != record.field(i).metaType();
+        longColumns_[static_cast<size_t>(i)] = dialect.isLongColumn(record.field(i));
     }
 
     // Data fields follow the columns; a field that exists under the same name is kept, so that
@@ -1103,8 +1105,10 @@ void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
         const QString placeholder = QStringLiteral(":n%1").arg(i);
         assignments << column + QStringLiteral(" = ") + placeholder;
         bindings.insert(placeholder, values[i].isNull() ? QVariant(f->type()) : values[i]);
-        conditions << d.equalsReadValue(column, original[i], QStringLiteral(":o%1").arg(i),
-                                        bindings);
+        const QString read = QStringLiteral(":o%1").arg(i);
+        conditions << (i < longColumns_.size() && longColumns_[i]
+                           ? d.equalsReadLongValue(column, original[i], read, bindings)
+                           : d.equalsReadValue(column, original[i], read, bindings));
     }
     if (assignments.isEmpty())
         return;

@@ -281,6 +281,7 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<QMetaType> columnTypes_;
     std::vector<char> lazyColumns_;  // columns converted when read
+    std::vector<char> longColumns_;  // columns of long text or binary data
     int columnCount_ = 0;
     std::vector<std::unique_ptr<Row>> rows_;  // in the order read (new rows appended)
     std::vector<Row*> view_;                  // sorted and filtered

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlField>
 #include <QUuid>
 
 namespace db {
@@ -93,6 +94,27 @@ QString SqlServerDialect::equalsReadValue(const QString& quotedColumn, const QVa
         return QStringLiteral("(%1 > %2_lo AND %1 < %2_hi)").arg(quotedColumn, placeholder);
     }
     return Dialect::equalsReadValue(quotedColumn, value, placeholder, bindings);
+}
+
+QString SqlServerDialect::equalsReadLongValue(const QString& quotedColumn, const QVariant& value,
+                                              const QString& placeholder,
+                                              QVariantMap& bindings) const {
+    // ntext, text and image refuse "=" (error 402); their max types compare.
+    if (value.isNull())
+        return quotedColumn + QStringLiteral(" IS NULL");
+    bindings.insert(placeholder, toDatabase(value));
+    const QString type = value.typeId() == QMetaType::QByteArray ? QStringLiteral("varbinary(max)")
+                                                                 : QStringLiteral("nvarchar(max)");
+    return QStringLiteral("CAST(%1 AS %2) = %3").arg(quotedColumn, type, placeholder);
+}
+
+bool SqlServerDialect::isLongColumn(const QSqlField& field) const {
+    // The ODBC types the driver reports for ntext, text and image (and the max types).
+    constexpr int kLongVarChar = -1;
+    constexpr int kLongVarBinary = -4;
+    constexpr int kWLongVarChar = -10;
+    const int type = field.typeID();
+    return type == kLongVarChar || type == kLongVarBinary || type == kWLongVarChar;
 }
 
 QVariant SqlServerDialect::toDatabase(const QVariant& value) const {

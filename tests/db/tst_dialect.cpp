@@ -5,6 +5,7 @@
 #include "platform/db/sqlitedialect.h"
 #include "platform/db/sqlserverdialect.h"
 
+#include <QSqlField>
 #include <QTest>
 
 using db::Provider;
@@ -113,6 +114,53 @@ private Q_SLOTS:
                                     QStringLiteral(":o1"), b),
                  QStringLiteral("c IS NULL"));
         QVERIFY(b.isEmpty());
+    }
+
+    void longDataComparison_data() {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<int>("odbcType");
+        QTest::addColumn<QVariant>("read");
+        QTest::addColumn<bool>("longData");
+        QTest::addColumn<QString>("condition");
+        const QVariant text = QStringLiteral("FREQ=WEEKLY");
+        const QVariant bytes = QByteArray("\x89PNG", 4);
+        // The ODBC types of ntext, text, image and nvarchar(40).
+        QTest::newRow("mssql ntext") << Provider::SQLServer << -10 << text << true
+                                     << QStringLiteral("CAST([C] AS nvarchar(max)) = :o1");
+        QTest::newRow("mssql text") << Provider::SQLServer << -1 << text << true
+                                    << QStringLiteral("CAST([C] AS nvarchar(max)) = :o1");
+        QTest::newRow("mssql image") << Provider::SQLServer << -4 << bytes << true
+                                     << QStringLiteral("CAST([C] AS varbinary(max)) = :o1");
+        QTest::newRow("mssql null ntext")
+            << Provider::SQLServer << -10 << QVariant(QMetaType::fromType<QString>()) << true
+            << QStringLiteral("[C] IS NULL");
+        // Short text keeps the plain comparison, which can use an index.
+        QTest::newRow("mssql nvarchar")
+            << Provider::SQLServer << -9 << text << false << QStringLiteral("[C] = :o1");
+        QTest::newRow("pg text") << Provider::PostgreSQL << -10 << text << false
+                                 << QStringLiteral("\"C\" = :o1");
+        QTest::newRow("sqlite blob")
+            << Provider::SQLite << -4 << bytes << false << QStringLiteral("\"C\" = :o1");
+    }
+    void longDataComparison() {
+        QFETCH(Provider, provider);
+        QFETCH(int, odbcType);
+        QFETCH(QVariant, read);
+        QFETCH(bool, longData);
+        QFETCH(QString, condition);
+        auto d = db::Dialect::create(provider);
+        QSqlField field(QStringLiteral("C"), read.metaType());
+        field.setSqlType(odbcType);
+        QCOMPARE(d->isLongColumn(field), longData);
+        QVariantMap b;
+        const QString quoted = d->quoteIdentifier(QStringLiteral("C"));
+        const QString text = longData
+                                 ? d->equalsReadLongValue(quoted, read, QStringLiteral(":o1"), b)
+                                 : d->equalsReadValue(quoted, read, QStringLiteral(":o1"), b);
+        QCOMPARE(text, condition);
+        QCOMPARE(b.size(), read.isNull() ? 0 : 1);
+        if (!read.isNull())
+            QCOMPARE(b.value(QStringLiteral(":o1")), read);
     }
 
     void procedureCall_data() {
