@@ -1,5 +1,6 @@
 #include "frmdatabaseparameters.h"
 
+#include "platform/db/connectionsettings.h"
 #include "platform/ui/promptservice.h"
 
 #include <QApplication>
@@ -101,7 +102,9 @@ TfrmDatabaseParameters::TfrmDatabaseParameters(QWidget* owner, ConnectionParams&
     setTabOrder(btnOk, btnCancel);
     setTabOrder(btnCancel, chkSaveParameters);
 
-    const int index = cmbProvider->findData(params_.GetProvider().trimmed());
+    // Provider names compare without case, as the connection reads them.
+    const auto provider = db::providerFromName(params_.GetProvider());
+    const int index = provider ? cmbProvider->findData(db::providerName(*provider)) : -1;
     if (index >= 0)
         cmbProvider->setCurrentIndex(index);
     else if (params_.IsEmbeddedDefault())

@@ -158,7 +158,8 @@ void TfrmDM::ConfigureDataSets() {
                                    db::Parameter::Direction::ReturnValue);
     SchedulerDataSet->addParameter(QStringLiteral("@StartDate"), dateTime);
     SchedulerDataSet->addParameter(QStringLiteral("@EndDate"), dateTime);
-    SchedulerDataSet->addParameter(QStringLiteral("@ResourceIDs"), text, 4000);
+    // No size: the list of every resource of a large site exceeds 4000 characters.
+    SchedulerDataSet->addParameter(QStringLiteral("@ResourceIDs"), text);
     SchedulerDataSet->setUpdateMode(db::UpdateMode::Immediate);
     SchedulerDataSet->beforeOpen.connect(
         this, [this](db::DataSet& ds) { SchedulerDataSetBeforeOpen(ds); });
@@ -188,7 +189,7 @@ void TfrmDM::ConfigureDataSets() {
     ResourcesDataSet->setStoredProcedure(QStringLiteral("SP_GetResources;1"));
     ResourcesDataSet->addParameter(QStringLiteral("@RETURN_VALUE"), integer, 0, false,
                                    db::Parameter::Direction::ReturnValue);
-    ResourcesDataSet->addParameter(QStringLiteral("@ResourceIDs"), text, 4000);
+    ResourcesDataSet->addParameter(QStringLiteral("@ResourceIDs"), text);
     ResourcesDataSet->setUpdateMode(db::UpdateMode::Batch);
     // Client-side sorts are set once: a dataset keeps its sort across reopens.
     ResourcesDataSet->setSort(QStringLiteral("Order"));

@@ -139,14 +139,8 @@ void SchedulerDataManager::ApplyParameters() {
             wanted.EndDate = range.EndDate;
         wanted.ResourceIDs.insert(range.ResourceIDs.begin(), range.ResourceIDs.end());
     }
+    // Passed whole, however long: the parameter and the procedures take text without a limit.
     const QString ids = FormatIDList(wanted.ResourceIDs);
-    // A longer list would be cut by the database, and a cut ID names another resource.
-    if (ids.size() > kMaxIDListLength)
-        throw AgendixError(
-            QStringLiteral("Too many resources are selected: their list is %1 characters long, "
-                           "the most the database accepts is %2.")
-                .arg(ids.size())
-                .arg(kMaxIDListLength));
     eventsDataSet->setParameterValue(kStartDate, wanted.StartDate);
     eventsDataSet->setParameterValue(kEndDate, wanted.EndDate);
     eventsDataSet->setParameterValue(kResourceIDs, ids);

@@ -21,9 +21,6 @@ public:
     using ReloadCallback = std::function<void()>;
     using OwnerKey = const void*;
 
-    // The longest resource-ID list the stored procedures accept.
-    static constexpr qsizetype kMaxIDListLength = 4000;
-
     // A date range with a set of resources. The default value is the empty range, whose end lies
     // before its start: the neutral start of a union, and "no date restriction" for the query.
     class TDataRange {

@@ -232,10 +232,12 @@ void DataSet::loadRows(QSqlQuery& query) {
     columnCount_ = record.count();
     columnTypes_.assign(static_cast<size_t>(columnCount_), QMetaType());
     std::vector<char> convert(static_cast<size_t>(columnCount_), 0);
+    longColumns_.assign(static_cast<size_t>(columnCount_), 0);
     for (int i = 0; i < columnCount_; ++i) {
         columnTypes_[static_cast<size_t>(i)] = dialect.columnType(query, i);
         convert[static_cast<size_t>(i)] =
             columnTypes_[static_cast<size_t>(i)] != record.field(i).metaType();
+        longColumns_[static_cast<size_t>(i)] = dialect.isLongColumn(record.field(i));
     }
 
     // Data fields follow the columns; a field that exists under the same name is kept, so that
@@ -1017,11 +1019,29 @@ QString DataSet::keyCondition(const std::vector<QVariant>& values, QVariantMap& 
     return parts.join(QStringLiteral(" AND "));
 }
 
-DatabaseError DataSet::concurrencyError(const QString& operation) const {
-    return DatabaseError(QStringLiteral("Row cannot be located for %1. Some values may have been "
-                                        "changed since it was last read.")
-                             .arg(operation),
-                         DatabaseError::kConcurrencyViolation, QStringLiteral("0x80040E38"));
+DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement) {
+    if (changed == 0)
+        return DatabaseError(QStringLiteral("Row cannot be located for %1. Some values may have "
+                                            "been changed since it was last read.")
+                                 .arg(operation),
+                             DatabaseError::kConcurrencyViolation, QStringLiteral("0x80040E38"));
+    if (changed < 0)
+        return DatabaseError(QStringLiteral("The database did not report how many rows it changed "
+                                            "when %1 a row, so the change cannot be confirmed. "
+                                            "Statement: %2")
+                                 .arg(operation, statement));
+    return DatabaseError(QStringLiteral("%1 rows were changed when %2 a single row. Statement: %3")
+                             .arg(changed)
+                             .arg(operation, statement));
+}
+
+void DataSet::checkSingleRowChanged(qint64 changed, const QString& operation,
+                                    const QString& statement) const {
+    if (changed == 1)
+        return;
+    const DatabaseError error = rowCountError(changed, operation, statement);
+    connection_->reportError(error);
+    throw error;
 }
 
 void DataSet::writeInsert(Row& row, const std::vector<QVariant>& values) {
@@ -1085,8 +1105,10 @@ void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
         const QString placeholder = QStringLiteral(":n%1").arg(i);
         assignments << column + QStringLiteral(" = ") + placeholder;
         bindings.insert(placeholder, values[i].isNull() ? QVariant(f->type()) : values[i]);
-        conditions << d.equalsReadValue(column, original[i], QStringLiteral(":o%1").arg(i),
-                                        bindings);
+        const QString read = QStringLiteral(":o%1").arg(i);
+        conditions << (i < longColumns_.size() && longColumns_[i]
+                           ? d.equalsReadLongValue(column, original[i], read, bindings)
+                           : d.equalsReadValue(column, original[i], read, bindings));
     }
     if (assignments.isEmpty())
         return;
@@ -1095,11 +1117,8 @@ void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
         where += QStringLiteral(" AND ") + c;
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(d.quoteName(table), assignments.join(QStringLiteral(", ")), where);
-    if (connection_->executeChanging(sql, bindings, commandName()) == 0) {
-        const DatabaseError error = concurrencyError(QStringLiteral("updating"));
-        connection_->reportError(error);
-        throw error;
-    }
+    checkSingleRowChanged(connection_->executeChanging(sql, bindings, commandName()),
+                          QStringLiteral("updating"), sql);
 }
 
 void DataSet::writeDelete(Row& /*row*/, const std::vector<QVariant>& original) {
@@ -1110,11 +1129,8 @@ void DataSet::writeDelete(Row& /*row*/, const std::vector<QVariant>& original) {
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE %2")
             .arg(connection_->dialect().quoteName(table), keyCondition(original, bindings));
-    if (connection_->executeChanging(sql, bindings, commandName()) == 0) {
-        const DatabaseError error = concurrencyError(QStringLiteral("deleting"));
-        connection_->reportError(error);
-        throw error;
-    }
+    checkSingleRowChanged(connection_->executeChanging(sql, bindings, commandName()),
+                          QStringLiteral("deleting"), sql);
 }
 
 // --- batch mode ---

@@ -41,6 +41,11 @@ struct LocateOptions {
 
 class DataSet;
 
+// The error for a conditioned single-row write that did not change exactly one row: none is the
+// concurrency conflict (another workstation changed or deleted the row); an unknown count (-1)
+// or several rows cannot confirm the write and name the statement.
+DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement);
+
 // Read access to one row, for filter predicates and comparisons.
 class Record {
 public:
@@ -232,7 +237,8 @@ private:
     QVariant converted(const QVariant& raw, int column) const;
     QVariant cachedValue(Row& row, int column) const;
     void removeRow(Row* row);
-    DatabaseError concurrencyError(const QString& operation) const;
+    void checkSingleRowChanged(qint64 changed, const QString& operation,
+                               const QString& statement) const;
     QVariant fieldOldValue(const Field& field) const;
     void setFieldValue(Field& field, const QVariant& value);
     int fieldIndex(const QString& name) const;
@@ -275,6 +281,7 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<QMetaType> columnTypes_;
     std::vector<char> lazyColumns_;  // columns converted when read
+    std::vector<char> longColumns_;  // columns of long text or binary data
     int columnCount_ = 0;
     std::vector<std::unique_ptr<Row>> rows_;  // in the order read (new rows appended)
     std::vector<Row*> view_;                  // sorted and filtered

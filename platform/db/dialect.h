@@ -11,6 +11,7 @@
 #include <memory>
 
 class QSqlDatabase;
+class QSqlField;
 class QSqlQuery;
 
 namespace db {
@@ -79,6 +80,14 @@ public:
     // written back always matches.
     virtual QString equalsReadValue(const QString& quotedColumn, const QVariant& value,
                                     const QString& placeholder, QVariantMap& bindings) const;
+    // The same for a column of long text or binary data, which some backends cannot compare
+    // directly.
+    virtual QString equalsReadLongValue(const QString& quotedColumn, const QVariant& value,
+                                        const QString& placeholder, QVariantMap& bindings) const {
+        return equalsReadValue(quotedColumn, value, placeholder, bindings);
+    }
+    // Whether a column, as the driver describes it, holds long text or binary data.
+    virtual bool isLongColumn(const QSqlField& /*field*/) const { return false; }
 
     // Converts a value for binding (dates to the stored text form on SQLite, and the like).
     virtual QVariant toDatabase(const QVariant& value) const { return value; }

@@ -186,13 +186,16 @@ qint64 SqliteDialect::changeCounter(const QSqlDatabase& database) const {
 
 qint64 SqliteDialect::rowsAffected(const QSqlDatabase& database, const QSqlQuery& query,
                                    qint64 before) const {
-    // The statement's own rows; an INSTEAD OF trigger's changes are not counted for the
-    // statement itself, only in the connection's total.
+    // The statement's own rows. A statement on a view that an INSTEAD OF trigger handled counts
+    // none itself, and the connection's total also holds every row the nested triggers stamped,
+    // so it cannot tell how many view rows matched: changes there mean the row was found.
     sqlite3* db = handleOf(database);
     if (db == nullptr)
         return query.numRowsAffected();
     const qint64 own = sqlite3_changes64(db);
-    return own > 0 ? own : sqlite3_total_changes64(db) - before;
+    if (own > 0)
+        return own;
+    return sqlite3_total_changes64(db) > before ? 1 : 0;
 }
 
 QSqlError SqliteDialect::executeBatch(QSqlDatabase& database, QSqlQuery& query,

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlField>
 #include <QUuid>
 
 namespace db {
@@ -37,7 +38,10 @@ void SqlServerDialect::configure(QSqlDatabase& database, const ConnectionSetting
 }
 
 QStringList SqlServerDialect::sessionSetup() const {
-    return {QStringLiteral("SET ANSI_NULLS ON"), QStringLiteral("SET QUOTED_IDENTIFIER ON")};
+    // Conditioned writes need true row counts; a login or server default of NOCOUNT ON makes
+    // every count unknown.
+    return {QStringLiteral("SET ANSI_NULLS ON"), QStringLiteral("SET QUOTED_IDENTIFIER ON"),
+            QStringLiteral("SET NOCOUNT OFF")};
 }
 
 QString SqlServerDialect::quoteIdentifier(const QString& name) const {
@@ -73,8 +77,10 @@ QString SqlServerDialect::insertReturningIdentity(const QString& table, const QS
                                                   const QStringList& placeholders,
                                                   const QString& /*identityColumn*/) const {
     // OUTPUT INSERTED is refused on tables with triggers; SCOPE_IDENTITY sees through the view.
+    // NOCOUNT ON keeps the insert's count from standing before the identity's result set; a SET
+    // in a batch outlives it, so the batch switches it off again for later conditioned writes.
     return QStringLiteral("SET NOCOUNT ON; ") + insertStatement(table, columns, placeholders) +
-           QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int)");
+           QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS int); SET NOCOUNT OFF");
 }
 
 QString SqlServerDialect::equalsReadValue(const QString& quotedColumn, const QVariant& value,
@@ -88,6 +94,27 @@ QString SqlServerDialect::equalsReadValue(const QString& quotedColumn, const QVa
         return QStringLiteral("(%1 > %2_lo AND %1 < %2_hi)").arg(quotedColumn, placeholder);
     }
     return Dialect::equalsReadValue(quotedColumn, value, placeholder, bindings);
+}
+
+QString SqlServerDialect::equalsReadLongValue(const QString& quotedColumn, const QVariant& value,
+                                              const QString& placeholder,
+                                              QVariantMap& bindings) const {
+    // ntext, text and image refuse "=" (error 402); their max types compare.
+    if (value.isNull())
+        return quotedColumn + QStringLiteral(" IS NULL");
+    bindings.insert(placeholder, toDatabase(value));
+    const QString type = value.typeId() == QMetaType::QByteArray ? QStringLiteral("varbinary(max)")
+                                                                 : QStringLiteral("nvarchar(max)");
+    return QStringLiteral("CAST(%1 AS %2) = %3").arg(quotedColumn, type, placeholder);
+}
+
+bool SqlServerDialect::isLongColumn(const QSqlField& field) const {
+    // The ODBC types the driver reports for ntext, text and image (and the max types).
+    constexpr int kLongVarChar = -1;
+    constexpr int kLongVarBinary = -4;
+    constexpr int kWLongVarChar = -10;
+    const int type = field.typeID();
+    return type == kLongVarChar || type == kLongVarBinary || type == kWLongVarChar;
 }
 
 QVariant SqlServerDialect::toDatabase(const QVariant& value) const {

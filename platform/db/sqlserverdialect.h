@@ -22,6 +22,9 @@ public:
     bool identityFromResultSet() const override { return true; }
     QString equalsReadValue(const QString& quotedColumn, const QVariant& value,
                             const QString& placeholder, QVariantMap& bindings) const override;
+    QString equalsReadLongValue(const QString& quotedColumn, const QVariant& value,
+                                const QString& placeholder, QVariantMap& bindings) const override;
+    bool isLongColumn(const QSqlField& field) const override;
     QVariant toDatabase(const QVariant& value) const override;
 
     // The ODBC connection string, every value braced so that ";" or "}" in it cannot change

@@ -52,6 +52,37 @@ private Q_SLOTS:
         QVERIFY(!dlg.editPassword->isEnabled());
     }
 
+    void providerNameWithoutCase_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("lower case") << QStringLiteral("postgresql") << QStringLiteral("PostgreSQL");
+        QTest::newRow("upper case") << QStringLiteral("SQLITE") << QStringLiteral("SQLite");
+        QTest::newRow("blank around")
+            << QStringLiteral(" PostgreSql ") << QStringLiteral("PostgreSQL");
+        QTest::newRow("spelt with a space")
+            << QStringLiteral("sql server") << QStringLiteral("SQLServer");
+    }
+    void providerNameWithoutCase() {
+        // The connection reads the name without case; the dialog preselects and stores the same
+        // provider, not another one.
+        QFETCH(QString, stored);
+        QFETCH(QString, selected);
+        ConnectionParams p;
+        p.SetProvider(stored);
+        p.SetDataSource(QStringLiteral("db"));
+        p.SetDataBase(QStringLiteral("plan"));
+        TfrmDatabaseParameters dlg(nullptr, p);
+        QCOMPARE(dlg.cmbProvider->currentData().toString(), selected);
+        QString tested;
+        dlg.setTester([&](const ConnectionParams& t) {
+            tested = t.GetProvider();
+            return true;
+        });
+        dlg.btnOkClick();
+        QCOMPARE(tested, selected);
+        QCOMPARE(p.GetProvider(), selected);
+    }
+
     void okWritesTrimmedValuesAndTests() {
         ConnectionParams p;
         TfrmDatabaseParameters dlg(nullptr, p);

@@ -240,6 +240,52 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, docsB->refreshCurrentRow());
     }
 
+    void writeMustChangeExactlyOneRow_data() {
+        QTest::addColumn<Provider>("provider");
+        testsupport::addBackendRows();
+    }
+    void writeMustChangeExactlyOneRow() {
+        // A key that two rows share: the conditioned write changes both, which is neither a
+        // saved row nor a conflict, and must not pass as saved.
+        QFETCH(Provider, provider);
+        setUpDatabase(provider);
+        const db::Dialect& d = a->dialect();
+        const QString table = d.quoteName(QStringLiteral("Dups"));
+        a->execute(QStringLiteral("CREATE TABLE %1 (%2 int, %3 varchar(20))")
+                       .arg(table, d.quoteIdentifier(QStringLiteral("K")),
+                            d.quoteIdentifier(QStringLiteral("Name"))));
+        for (int i = 0; i < 2; ++i)
+            a->execute(QStringLiteral("INSERT INTO %1 VALUES (1, 'same')").arg(table));
+        DataSet ds(a.get());
+        ds.setObjectName(QStringLiteral("Dups"));
+        ds.setTableName(QStringLiteral("Dups"));
+        ds.setKeyFields({QStringLiteral("K")});
+        ds.open();
+        QCOMPARE(ds.recordCount(), 2);
+
+        ds.edit();
+        ds.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("changed"));
+        try {
+            ds.post();
+            QFAIL("a write that changed two rows passed as saved");
+        } catch (const DatabaseError& e) {
+            QVERIFY(!e.isConcurrencyViolation());
+            QVERIFY2(e.message().contains(QStringLiteral("UPDATE ")), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("2 rows")), qPrintable(e.message()));
+        }
+        QCOMPARE(a->errors().size(), 1);
+        QCOMPARE(ds.state(), db::DataSetState::Edit);
+        ds.cancel();
+
+        try {
+            ds.deleteRecord();
+            QFAIL("a delete that removed two rows passed as done");
+        } catch (const DatabaseError& e) {
+            QVERIFY(!e.isConcurrencyViolation());
+            QVERIFY2(e.message().contains(QStringLiteral("DELETE FROM ")), qPrintable(e.message()));
+        }
+    }
+
     void postErrorHandler_data() {
         QTest::addColumn<Provider>("provider");
         testsupport::addBackendRows();

@@ -1,9 +1,11 @@
 // What each backend's dialect generates, checked without a server.
+#include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
 #include "platform/db/postgresqldialect.h"
 #include "platform/db/sqlitedialect.h"
 #include "platform/db/sqlserverdialect.h"
 
+#include <QSqlField>
 #include <QTest>
 
 using db::Provider;
@@ -114,6 +116,53 @@ private Q_SLOTS:
         QVERIFY(b.isEmpty());
     }
 
+    void longDataComparison_data() {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<int>("odbcType");
+        QTest::addColumn<QVariant>("read");
+        QTest::addColumn<bool>("longData");
+        QTest::addColumn<QString>("condition");
+        const QVariant text = QStringLiteral("FREQ=WEEKLY");
+        const QVariant bytes = QByteArray("\x89PNG", 4);
+        // The ODBC types of ntext, text, image and nvarchar(40).
+        QTest::newRow("mssql ntext") << Provider::SQLServer << -10 << text << true
+                                     << QStringLiteral("CAST([C] AS nvarchar(max)) = :o1");
+        QTest::newRow("mssql text") << Provider::SQLServer << -1 << text << true
+                                    << QStringLiteral("CAST([C] AS nvarchar(max)) = :o1");
+        QTest::newRow("mssql image") << Provider::SQLServer << -4 << bytes << true
+                                     << QStringLiteral("CAST([C] AS varbinary(max)) = :o1");
+        QTest::newRow("mssql null ntext")
+            << Provider::SQLServer << -10 << QVariant(QMetaType::fromType<QString>()) << true
+            << QStringLiteral("[C] IS NULL");
+        // Short text keeps the plain comparison, which can use an index.
+        QTest::newRow("mssql nvarchar")
+            << Provider::SQLServer << -9 << text << false << QStringLiteral("[C] = :o1");
+        QTest::newRow("pg text") << Provider::PostgreSQL << -10 << text << false
+                                 << QStringLiteral("\"C\" = :o1");
+        QTest::newRow("sqlite blob")
+            << Provider::SQLite << -4 << bytes << false << QStringLiteral("\"C\" = :o1");
+    }
+    void longDataComparison() {
+        QFETCH(Provider, provider);
+        QFETCH(int, odbcType);
+        QFETCH(QVariant, read);
+        QFETCH(bool, longData);
+        QFETCH(QString, condition);
+        auto d = db::Dialect::create(provider);
+        QSqlField field(QStringLiteral("C"), read.metaType());
+        field.setSqlType(odbcType);
+        QCOMPARE(d->isLongColumn(field), longData);
+        QVariantMap b;
+        const QString quoted = d->quoteIdentifier(QStringLiteral("C"));
+        const QString text = longData
+                                 ? d->equalsReadLongValue(quoted, read, QStringLiteral(":o1"), b)
+                                 : d->equalsReadValue(quoted, read, QStringLiteral(":o1"), b);
+        QCOMPARE(text, condition);
+        QCOMPARE(b.size(), read.isNull() ? 0 : 1);
+        if (!read.isNull())
+            QCOMPARE(b.value(QStringLiteral(":o1")), read);
+    }
+
     void procedureCall_data() {
         QTest::addColumn<Provider>("provider");
         QTest::addColumn<QString>("text");
@@ -138,6 +187,37 @@ private Q_SLOTS:
         QCOMPARE(db::Dialect::create(provider)->procedureCall(QStringLiteral("SP_Get;1"),
                                                               {ret, start, ids}, {}),
                  text);
+    }
+
+    void rowCountOfSingleRowWrite_data() {
+        QTest::addColumn<qint64>("changed");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("none: changed or deleted meanwhile") << qint64(0) << true;
+        QTest::newRow("unknown count (NOCOUNT on)") << qint64(-1) << false;
+        QTest::newRow("two rows") << qint64(2) << false;
+        QTest::newRow("many rows") << qint64(40) << false;
+    }
+    void rowCountOfSingleRowWrite() {
+        QFETCH(qint64, changed);
+        QFETCH(bool, conflict);
+        const QString statement = QStringLiteral("UPDATE [T] SET [A] = :n1 WHERE [ID] = :k0");
+        const DatabaseError e = db::rowCountError(changed, QStringLiteral("updating"), statement);
+        QCOMPARE(e.isConcurrencyViolation(), conflict);
+        // Only the conflict has its own message; every other count names the statement.
+        QCOMPARE(e.message().contains(statement), !conflict);
+        QVERIFY(!e.message().isEmpty());
+    }
+
+    void sqlServerReportsTrueCounts() {
+        // A server or login default of NOCOUNT ON would make every count unknown, and the
+        // identity insert must not leave it on for the writes that follow on the connection.
+        db::SqlServerDialect d;
+        QVERIFY(d.sessionSetup().contains(QStringLiteral("SET NOCOUNT OFF")));
+        const QString insert =
+            d.insertReturningIdentity(QStringLiteral("T"), {QStringLiteral("A")},
+                                      {QStringLiteral(":v0")}, QStringLiteral("ID"));
+        QVERIFY2(insert.startsWith(QStringLiteral("SET NOCOUNT ON;")), qPrintable(insert));
+        QVERIFY2(insert.endsWith(QStringLiteral("SET NOCOUNT OFF")), qPrintable(insert));
     }
 
     void sqliteDateTimeText_data() {

@@ -29,7 +29,7 @@ void declareEventParameters(db::DataSet& events) {
                         db::Parameter::Direction::ReturnValue);
     events.addParameter(QStringLiteral("@StartDate"), QMetaType::fromType<QDateTime>());
     events.addParameter(QStringLiteral("@EndDate"), QMetaType::fromType<QDateTime>());
-    events.addParameter(QStringLiteral("@ResourceIDs"), QMetaType::fromType<QString>(), 4000);
+    events.addParameter(QStringLiteral("@ResourceIDs"), QMetaType::fromType<QString>());
 }
 
 // Events for resources 1 to 3 in January and March 2026, and the query standing for the stored
@@ -345,32 +345,34 @@ private Q_SLOTS:
         QCOMPARE(SchedulerDataManager::FormatIDList(toSet(ids)), expected);
     }
 
-    void idListLimit() {
-        // 799 four-digit IDs and one five-digit ID: 799 * 5 + 6 = 4001 characters with commas,
-        // minus the comma that the last ID does not carry: exactly 4000.
+    void longIDListPassedWhole() {
+        // Every resource of a large site: far beyond 4000 characters. The list goes to the query
+        // whole (a cut ID would name another resource), and the start does not stop on it.
         IDs ids;
-        for (int id = 1000; id < 1799; ++id)
+        for (int id = 10000; id < 11200; ++id)
             ids.insert(id);
-        ids.insert(10000);
-        const QString atLimit = SchedulerDataManager::FormatIDList(ids);
-        QCOMPARE(atLimit.size(), 4000);
+        ids.insert(2);
+        const QString list = SchedulerDataManager::FormatIDList(ids);
+        QVERIFY(list.size() > 7000);
 
+        QTemporaryDir dir;
+        db::Connection connection;
+        connection.open(
+            {db::Provider::SQLite, {}, dir.filePath(QStringLiteral("e.db")), {}, {}, 5});
+        connection.executeBatch(QString::fromLatin1(kEventsSchema));
+        connection.registerProcedure(QStringLiteral("SP_GetSchedulerData"),
+                                     QString::fromLatin1(kGetSchedulerData));
         makeManager();
-        manager->SetResources(&scheduler, false, ids);
-        manager->ApplyParameters();
-        QCOMPARE(param("@ResourceIDs").toString(), atLimit);
-
-        // One character more is never cut (a cut ID would name another resource): the list is
-        // formatted whole, and the query refuses it before anything is loaded.
-        ids.erase(10000);
-        ids.insert(100000);
-        const QString over = SchedulerDataManager::FormatIDList(ids);
-        QCOMPARE(over.size(), 4001);
-        QVERIFY(over.endsWith(QStringLiteral(",100000")));
-        manager->SetResources(&scheduler, false, ids);
-        QVERIFY_THROWS_EXCEPTION(AgendixError, manager->ApplyParameters());
-        QCOMPARE(param("@ResourceIDs").toString(), atLimit);
-        QVERIFY(!manager->LoadedRange().ResourceIDs.contains(100000));
+        events->setConnection(&connection);
+        events->setStoredProcedure(QStringLiteral("SP_GetSchedulerData;1"));
+        events->beforeOpen.connect([this](db::DataSet&) { manager->ApplyParameters(); });
+        manager->SetRange(&scheduler, false, day(2026, 1, 1), day(2026, 2, 1), ids);
+        events->open();
+        QCOMPARE(param("@ResourceIDs").toString(), list);
+        QVERIFY(manager->LoadedRange().ResourceIDs.contains(11199));
+        // Resource 2's January event, found through the whole list.
+        QCOMPARE(events->recordCount(), 1);
+        QCOMPARE(events->fieldByName(QStringLiteral("ID")).asInt(), 2);
     }
 
     void resourceFilter() {

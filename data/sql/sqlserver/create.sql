@@ -216,7 +216,7 @@ GO
 SET QUOTED_IDENTIFIER ON
 GO
 -- One row per non-empty element of a delimited list; an empty list yields no row.
-CREATE FUNCTION [dbo].[ZVKParseString] (@List nvarchar(4000), @Delimiter nvarchar(10))
+CREATE FUNCTION [dbo].[ZVKParseString] (@List nvarchar(max), @Delimiter nvarchar(10))
 RETURNS @Result TABLE ([string] nvarchar(4000))
 AS
 BEGIN
@@ -228,7 +228,7 @@ BEGIN
         SET @Item = LTRIM(RTRIM(LEFT(@List, @Position - 1)))
         IF @Item <> N''
             INSERT INTO @Result ([string]) VALUES (@Item)
-        SET @List = SUBSTRING(@List, @Position + LEN(@Delimiter), 4000)
+        SET @List = SUBSTRING(@List, @Position + LEN(@Delimiter), LEN(@List))
         SET @Position = CHARINDEX(@Delimiter, @List)
     END
     RETURN
@@ -244,7 +244,7 @@ GO
 CREATE PROCEDURE [dbo].[SP_GetSchedulerData]
     @StartDate datetime,
     @EndDate datetime,
-    @ResourceIDs nvarchar(4000)
+    @ResourceIDs nvarchar(max)
 AS
 BEGIN
     SET NOCOUNT ON
@@ -302,7 +302,7 @@ GO
 CREATE PROCEDURE [dbo].[SP_GetCustomValues]
     @StartDate datetime,
     @EndDate datetime,
-    @ResourceIDs varchar(4000),
+    @ResourceIDs nvarchar(max),
     @CustomFieldsID int
 AS
 BEGIN
@@ -337,7 +337,7 @@ SET QUOTED_IDENTIFIER ON
 GO
 -- Live resources, all of them for "*"; the client sorts by [Order].
 CREATE PROCEDURE [dbo].[SP_GetResources]
-    @ResourceIDs nvarchar(4000)
+    @ResourceIDs nvarchar(max)
 AS
 BEGIN
     SET NOCOUNT ON

@@ -17,7 +17,7 @@ GO
 ALTER PROCEDURE [dbo].[SP_GetCustomValues]
     @StartDate datetime,
     @EndDate datetime,
-    @ResourceIDs varchar(4000),
+    @ResourceIDs nvarchar(max),
     @CustomFieldsID int
 AS
 BEGIN
@@ -52,7 +52,7 @@ SET QUOTED_IDENTIFIER ON
 GO
 -- Live resources, all of them for "*"; the client sorts by [Order].
 ALTER PROCEDURE [dbo].[SP_GetResources]
-    @ResourceIDs nvarchar(4000)
+    @ResourceIDs nvarchar(max)
 AS
 BEGIN
     SET NOCOUNT ON
@@ -74,7 +74,7 @@ GO
 ALTER PROCEDURE [dbo].[SP_GetSchedulerData]
     @StartDate datetime,
     @EndDate datetime,
-    @ResourceIDs nvarchar(4000)
+    @ResourceIDs nvarchar(max)
 AS
 BEGIN
     SET NOCOUNT ON

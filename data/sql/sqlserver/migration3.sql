@@ -103,7 +103,7 @@ GO
 ALTER PROCEDURE [dbo].[SP_GetSchedulerData]
     @StartDate datetime,
     @EndDate datetime,
-    @ResourceIDs nvarchar(4000)
+    @ResourceIDs nvarchar(max)
 AS
 BEGIN
     SET NOCOUNT ON
