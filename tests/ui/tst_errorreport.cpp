@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <utility>
 
 class TestErrorReport : public QObject {
     Q_OBJECT
@@ -31,15 +32,15 @@ private Q_SLOTS:
     // another error still shows, and once the box is closed the same error shows again.
     void sameErrorWhileItsBoxIsOpen() {
         QStringList shown;
-        int depth = 0;
+        bool first = true;
         const AgendixError lost(QStringLiteral("The connection to the database was lost: gone"));
         const ui::PromptService::ScopedHandler handler([&](const ui::Prompt& p) {
             shown << p.text;
-            if (depth++ == 0) {
+            // While the first box is open, two timer ticks fail.
+            if (std::exchange(first, false)) {
                 ui::reportErrors([&] { throw lost; });
                 ui::reportErrors([] { throw AgendixError(QStringLiteral("Another failure.")); });
             }
-            --depth;
             return ui::PromptButton::Ok;
         });
         ui::reportErrors([&] { throw lost; });
