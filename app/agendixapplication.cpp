@@ -1,6 +1,8 @@
 #include "agendixapplication.h"
 
+#include "platform/security/changepassworddlg.h"
 #include "platform/ui/errorreport.h"
+#include "platform/ui/messageboxprompt.h"
 
 #include <QLocale>
 
@@ -10,6 +12,8 @@ AgendixApplication::AgendixApplication(int& argc, char** argv) : QApplication(ar
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     setApplicationDisplayName(QStringLiteral("Agendix"));
+    ui::installMessageBoxPrompts();
+    security::ChangePasswordDlg::install();
 }
 
 bool AgendixApplication::notify(QObject* receiver, QEvent* event) {

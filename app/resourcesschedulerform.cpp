@@ -2,16 +2,17 @@
 
 #include "version.h"
 
+#include "data/databaseupdate.h"
 #include "data/frmdatabaseparameters.h"
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
+#include "data/schedulerdatamanager.h"
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/security/logindlg.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
-#include "schedule/schedulerdatamanager.h"
 #include "security/plannersecuritymanager.h"
 
 #include <QAction>
@@ -483,8 +484,8 @@ bool TResourcesSchedulerForm::CanViewResource(int resourceID) const {
         return true;
     const int index = Storage->resourceIndexOf(resourceID);
     const QString name = index >= 0 ? Storage->resource(index).name : QString();
-    return securityManager_->HasPermission(
-        TPlannerSecurityManager::ResourcePermissionName(0, name));
+    return securityManager_->HasPermission(TPlannerSecurityManager::ResourcePermissionName(
+        TPlannerSecurityManager::ViewResource, name));
 }
 
 bool TResourcesSchedulerForm::EditConnectionParams(ConnectionParams& params) {
@@ -496,4 +497,12 @@ bool TResourcesSchedulerForm::EditConnectionParams(ConnectionParams& params) {
 
 QWidget* TResourcesSchedulerForm::DialogParent() const {
     return const_cast<TResourcesSchedulerForm*>(this);
+}
+
+std::unique_ptr<QObject> TResourcesSchedulerForm::ShowDatabaseUpdate() {
+    auto window = std::make_unique<TDatabaseUpdate>(this);
+    window->show();
+    // Drawn before the scripts hold the thread; no input is taken meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return window;
 }

@@ -62,6 +62,7 @@ public:
     bool CanViewResource(int resourceID) const override;
     bool EditConnectionParams(ConnectionParams& params) override;
     QWidget* DialogParent() const override;
+    std::unique_ptr<QObject> ShowDatabaseUpdate() override;
 
     // Commands.
     void bbLoginClick();

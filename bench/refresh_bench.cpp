@@ -5,7 +5,7 @@
 #include "data/passwordstore.h"
 #include "data/schemacreator.h"
 #include "platform/ui/inifile.h"
-#include "schedule/schedulerdatamanager.h"
+#include "data/schedulerdatamanager.h"
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 class ConnectionParams;
@@ -39,6 +42,9 @@ public:
     virtual bool EditConnectionParams(ConnectionParams& params) = 0;
     // Parent for the data module's windows.
     virtual QWidget* DialogParent() const = 0;
+    // Shows the "Database update" window while the schema migrates; destroying the returned
+    // object removes it. Nothing by default.
+    virtual std::unique_ptr<QObject> ShowDatabaseUpdate() { return nullptr; }
 };
 
 // What the data module asks of the custom fields manager around a reload and an event save;

@@ -9,14 +9,17 @@
 #include "common/datasetguards.h"
 #include "common/raiibeginupdate.h"
 #include "common/variants.h"
+#include "data/schedulerdatamanager.h"
+#include "platform/db/daynumber.h"
+#include "platform/scheduler/eventtypes.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
-#include "schedule/schedulerdatamanager.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QScopeGuard>
 
 namespace {
@@ -59,7 +62,7 @@ TfrmDM::TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host,
       today_([] { return QDate::currentDate(); }) {
     myCon->setObjectName(QStringLiteral("myCon"));
     timerRefresh->setObjectName(QStringLiteral("timerRefresh"));
-    timerRefresh->setInterval(300000);
+    timerRefresh->setInterval(kDefaultRefreshInterval);
     connect(timerRefresh, &QTimer::timeout, this,
             [this] { ui::reportErrors([this] { timerRefreshTimer(); }); });
     queryLogger_ = std::make_unique<QueryLogger>(settingsFile_->fileName());
@@ -332,8 +335,8 @@ void TfrmDM::myConAfterConnect() {
     table(ADOPermissions, QStringLiteral("PlannerPermissions"), QStringLiteral("Permission"), {});
 
     SchemaMigration::Options options;
-    options.parent = host_ != nullptr ? host_->DialogParent() : nullptr;
-    options.showWindow = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (host_ != nullptr)
+        options.showUpdateWindow = [this] { return host_->ShowDatabaseUpdate(); };
     SchemaMigration::run(*myCon, options);
     SetStatus(QStringLiteral("Connected"), 0);
     RestartTimer();
@@ -519,7 +522,7 @@ void TfrmDM::timerRefreshTimer() {
 
 void TfrmDM::SchedulerDataSetBeforePost(db::DataSet& dataSet) {
     // Dates before the day count's origin cannot be stored.
-    const QDateTime origin(QDate(1899, 12, 30), QTime(0, 0));
+    const QDateTime origin(db::kDayNumberOrigin, QTime(0, 0));
     for (const QString& name : {QStringLiteral("Start"), QStringLiteral("Finish")}) {
         db::Field& field = dataSet.fieldByName(name);
         if (!field.isNull() && field.asDateTime() < origin)
@@ -528,7 +531,8 @@ void TfrmDM::SchedulerDataSetBeforePost(db::DataSet& dataSet) {
     db::Field& resource = dataSet.fieldByName(QStringLiteral("ResourceID"));
     if (VariantToInt(resource.value()) == 0 && !resource.isNull())
         resource.clear();
-    if (VariantToInt(dataSet.fieldByName(QStringLiteral("EventType")).value()) == 4)
+    if (VariantToInt(dataSet.fieldByName(QStringLiteral("EventType")).value()) ==
+        int(scheduler::TcxEventType::etCustom))
         dataSet.fieldByName(QStringLiteral("OutlookId")).clear();
     customFieldsManager_->BeforeEventPost(dataSet);
 }
@@ -614,12 +618,12 @@ int TfrmDM::GetSyncStart() const {
     const int past = GetSyncPastWeeks();
     if (past < 0)
         return 0;
-    return static_cast<int>(QDate(1899, 12, 30).daysTo(today_().addDays(-7LL * past)));
+    return static_cast<int>(db::kDayNumberOrigin.daysTo(today_().addDays(-7LL * past)));
 }
 
 int TfrmDM::GetSyncEnd() const {
     const int future = GetSyncFutureWeeks();
     if (future < 0)
         return 0;
-    return static_cast<int>(QDate(1899, 12, 30).daysTo(today_().addDays(1 + 7LL * future)));
+    return static_cast<int>(db::kDayNumberOrigin.daysTo(today_().addDays(1 + 7LL * future)));
 }

@@ -22,6 +22,9 @@ namespace ui {
 class IniFile;
 }
 
+// How often the refresh timer reloads everything once the user switches it on, in milliseconds.
+inline constexpr int kDefaultRefreshInterval = 300000;
+
 // The program's data module: the single database connection and every dataset the windows bind
 // to, the connect with its schema check, the reloads under one lock, the refresh timer, the
 // event save handlers and the per-command hooks of the status bar and the query log.

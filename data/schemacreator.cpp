@@ -3,6 +3,8 @@
 #include "common/executescript.h"
 #include "data/schemascripts.h"
 #include "platform/db/connection.h"
+#include "platform/db/daynumber.h"
+#include "platform/security/securitymanager.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -124,10 +126,10 @@ void SchemaCreator::createAccount(db::Connection& connection, const Options& opt
           security::PasswordHash::hash(options.adminPassword, options.hashLimits)},
          // A date and a time of day, as the login stores them.
          {QStringLiteral(":CreatedDate"), QDateTime(now.date(), QTime(0, 0))},
-         {QStringLiteral(":CreatedTime"), QDateTime(QDate(1899, 12, 30), now.time())}},
+         {QStringLiteral(":CreatedTime"), QDateTime(db::kDayNumberOrigin, now.time())}},
         QStringLiteral("SchemaCreator"));
     for (const auto& [permission, items] : fixedPermissions())
-        grant(connection, options.adminLogin, permission, items, 1);
+        grant(connection, options.adminLogin, permission, items, int(security::PolicyAction::Hide));
 }
 
 void SchemaCreator::createSampleData(db::Connection& connection, const Options& options) {
@@ -160,7 +162,8 @@ void SchemaCreator::createSampleData(db::Connection& connection, const Options& 
                        {{QStringLiteral(":Name"), resourceName}}, name)
                    .toInt();
         for (const QString& prefix : kResourcePermissionPrefixes)
-            grant(connection, options.adminLogin, prefix + resourceName, QString(), 2);
+            grant(connection, options.adminLogin, prefix + resourceName, QString(),
+                  int(security::PolicyAction::Custom));
     }
 
     const std::pair<const char*, QRgb> labels[] = {

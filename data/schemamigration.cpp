@@ -1,11 +1,9 @@
 #include "schemamigration.h"
 
 #include "common/executescript.h"
-#include "data/databaseupdate.h"
 #include "data/schemascripts.h"
 #include "platform/db/connection.h"
 
-#include <QApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -73,12 +71,8 @@ bool SchemaMigration::run(db::Connection& connection, const Options& options) {
     if (scripts.isEmpty())
         return false;
 
-    std::unique_ptr<TDatabaseUpdate> window;
-    if (options.showWindow && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        window = std::make_unique<TDatabaseUpdate>(options.parent);
-        window->show();
-        QCoreApplication::processEvents();
-    }
+    const std::unique_ptr<QObject> window =
+        options.showUpdateWindow ? options.showUpdateWindow() : nullptr;
     for (int script : scripts)
         ExecuteScript(connection, SchemaScripts::migration(connection.provider(), script));
     // Recorded even when batches failed: a failed batch is not retried.

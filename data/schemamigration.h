@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QWidget>
+
+#include <functional>
+#include <memory>
 
 namespace db {
 class Connection;
@@ -10,14 +13,13 @@ class Connection;
 
 // Brings a database to the current schema version after a connect: reads the stored version,
 // runs the migration scripts that follow it (a failing batch is skipped) while the "Database
-// update" window is shown, and records the current version.
+// update" window is shown, and records the current version. Opens no window itself.
 class SchemaMigration {
 public:
     struct Options {
-        // Parent of the update window (it is centred on it).
-        QWidget* parent = nullptr;
-        // Off for programs and tests without windows; also skipped when no QApplication runs.
-        bool showWindow = true;
+        // Shows the "Database update" window while the scripts run (the returned object is it;
+        // destroying it removes it). Empty for programs and tests without windows.
+        std::function<std::unique_ptr<QObject>()> showUpdateWindow;
     };
 
     // The stored version: 1 without the version table, 0 when it holds no row. Database errors

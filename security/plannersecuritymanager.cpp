@@ -27,8 +27,6 @@ bool holdsPermission(db::DataSet* access, const QString& permission) {
     return false;
 }
 
-constexpr std::array kKinds{0, 1, 2};
-
 }  // namespace
 
 const QString TPlannerSecurityManager::FormName = QStringLiteral("ResourcesSchedulerForm");
@@ -49,11 +47,11 @@ void TPlannerSecurityManager::LoggedOut() {
 
 QString TPlannerSecurityManager::ResourcePermissionName(int kind, const QString& resourceName) {
     switch (kind) {
-        case 0:
+        case ViewResource:
             return QStringLiteral("View ") + resourceName;
-        case 1:
+        case EditResource:
             return QStringLiteral("Edit ") + resourceName;
-        case 2:
+        case ResourceReminders:
             return QStringLiteral("Reminders of ") + resourceName;
         default:
             return {};
@@ -73,7 +71,7 @@ bool TPlannerSecurityManager::LocateCatalogueRow(const QString& permission) {
 
 void TPlannerSecurityManager::CreateResourcePermissions(const QString& resourceName) {
     db::DataSet* catalogue = DataSets().permissions;
-    for (int kind : kKinds) {
+    for (int kind : kResourcePermissionKinds) {
         const QString name = ResourcePermissionName(kind, resourceName);
         if (LocateCatalogueRow(name)) {
             catalogue->edit();
@@ -82,7 +80,8 @@ void TPlannerSecurityManager::CreateResourcePermissions(const QString& resourceN
             catalogue->fieldByName(kPermission).setValue(name);
         }
         catalogue->fieldByName(QStringLiteral("Items")).setValue(QString());
-        catalogue->fieldByName(QStringLiteral("Action")).setValue(2);
+        catalogue->fieldByName(QStringLiteral("Action"))
+            .setValue(int(security::PolicyAction::Custom));
         catalogue->fieldByName(kFormName).setValue(FormName);
         catalogue->post();
     }
@@ -95,7 +94,7 @@ void TPlannerSecurityManager::CreateResourcePermissions(const QString& resourceN
     if (!access->isActive())
         access->open();
     const QString loginName = users->fieldByName(kLoginName).asString();
-    for (int kind : kKinds) {
+    for (int kind : kResourcePermissionKinds) {
         const QString name = ResourcePermissionName(kind, resourceName);
         if (holdsPermission(access, name))
             continue;
@@ -111,7 +110,7 @@ void TPlannerSecurityManager::RenameResourcePermissions(const QString& oldName,
     if (oldName == newName)
         return;
     db::DataSet* catalogue = DataSets().permissions;
-    for (int kind : kKinds) {
+    for (int kind : kResourcePermissionKinds) {
         if (!LocateCatalogueRow(ResourcePermissionName(kind, oldName)))
             continue;
         catalogue->edit();
@@ -122,7 +121,7 @@ void TPlannerSecurityManager::RenameResourcePermissions(const QString& oldName,
 
 void TPlannerSecurityManager::DeleteResourcePermissions(const QString& resourceName) {
     db::DataSet* catalogue = DataSets().permissions;
-    for (int kind : kKinds)
+    for (int kind : kResourcePermissionKinds)
         if (LocateCatalogueRow(ResourcePermissionName(kind, resourceName)))
             catalogue->deleteRecord();
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <array>
+
 // The program's security manager: adds the numeric ID of the logged-in user and the upkeep of
 // the per-resource permissions in the catalogue.
 class TPlannerSecurityManager : public security::SecurityManager {
@@ -18,6 +20,11 @@ public:
 
     // `UserID` of the logged-in user's row; 0 after logout.
     int CurrentUserId() const { return currentUserId; }
+
+    // The permissions every resource has, by their stored kind numbers.
+    enum ResourcePermissionKind : int { ViewResource = 0, EditResource = 1, ResourceReminders = 2 };
+    static constexpr std::array kResourcePermissionKinds{ViewResource, EditResource,
+                                                         ResourceReminders};
 
     // "View ", "Edit " or "Reminders of " (kinds 0, 1, 2) followed by the resource name; empty
     // for any other kind.

@@ -60,7 +60,7 @@ bool ControlBox::addPanel(const QString& name, QWidget* panel, const QString& ca
 
     connect(panel, &QObject::destroyed, this, &ControlBox::panelDestroyed);
     entries.append(entry);
-    emit panelsChanged();
+    Q_EMIT panelsChanged();
     return true;
 }
 
@@ -71,7 +71,7 @@ bool ControlBox::removePanel(const QString& name) {
     Entry entry = entries.takeAt(index);
     release(entry);
     delete entry.frame;
-    emit panelsChanged();
+    Q_EMIT panelsChanged();
     return true;
 }
 
@@ -95,7 +95,7 @@ void ControlBox::panelDestroyed(QObject* object) {
         entries.removeAt(i);
         frame->hide();
         frame->deleteLater();
-        emit panelsChanged();
+        Q_EMIT panelsChanged();
         return;
     }
 }
@@ -108,7 +108,7 @@ bool ControlBox::setPanelVisible(const QString& name, bool visible) {
     if (frame->isHidden() == !visible)
         return true;
     frame->setVisible(visible);
-    emit panelsChanged();
+    Q_EMIT panelsChanged();
     return true;
 }
 

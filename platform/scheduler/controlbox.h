@@ -37,7 +37,7 @@ public:
     QStringList panelNames() const;
     QWidget* panel(const QString& name) const;
 
-signals:
+Q_SIGNALS:
     // Any panel was added, removed, shown or hidden, or a docked panel was destroyed.
     void panelsChanged();
 

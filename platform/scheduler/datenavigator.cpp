@@ -132,7 +132,7 @@ void DateNavigator::reportShownRange() {
         return;
     reportedFirst = first;
     reportedLast = last;
-    emit shownRangeChanged(first, last);
+    Q_EMIT shownRangeChanged(first, last);
 }
 
 QDate DateNavigator::firstDate() const {
@@ -160,7 +160,7 @@ void DateNavigator::select(QDate from, QDate to, bool bringFirstIntoView) {
     if (bringFirstIntoView)
         bringIntoView(from);
     update();
-    emit selectionChanged(selStart, selEnd);
+    Q_EMIT selectionChanged(selStart, selEnd);
 }
 
 void DateNavigator::bringIntoView(QDate date) {

@@ -79,7 +79,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
+Q_SIGNALS:
     void selectionChanged(QDate first, QDate last);
     // The first or last day shown changed: months moved, or the first day of the week changed.
     void shownRangeChanged(QDate first, QDate last);

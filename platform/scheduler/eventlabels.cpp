@@ -105,7 +105,7 @@ void EventLabels::EndUpdate() {
         return;
     if (--updateCount_ == 0 && pending_) {
         pending_ = false;
-        emit changed();
+        Q_EMIT changed();
     }
 }
 
@@ -113,7 +113,7 @@ void EventLabels::touch() {
     if (updateCount_ > 0)
         pending_ = true;
     else
-        emit changed();
+        Q_EMIT changed();
 }
 
 EventLabels& eventLabels() {

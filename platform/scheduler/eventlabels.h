@@ -56,7 +56,7 @@ public:
     void EndUpdate();
     bool isUpdating() const { return updateCount_ > 0; }
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

@@ -1,12 +1,14 @@
 #include "schedulertime.h"
 
+#include "platform/db/daynumber.h"
+
 #include <cmath>
 
 namespace scheduler {
 
 namespace {
 
-constexpr qint64 kDayNumberBase = 2415019;  // Julian day of 30 December 1899
+constexpr qint64 kDayNumberBase = db::kDayNumberOriginJulianDay;
 
 qint64 floorDiv(qint64 a, qint64 b) {
     const qint64 q = a / b;

@@ -24,6 +24,13 @@ QLineEdit* maskedEdit(QWidget* parent) {
 
 }  // namespace
 
+void ChangePasswordDlg::install() {
+    SecurityManager::setChangePasswordDialog([](SecurityManager& manager, QWidget* parent) {
+        ChangePasswordDlg dialog(manager, parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
+
 ChangePasswordDlg::ChangePasswordDlg(SecurityManager& manager, QWidget* parent)
     : QDialog(parent),
       logic(manager),

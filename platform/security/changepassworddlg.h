@@ -17,6 +17,9 @@ class ChangePasswordDlg : public QDialog {
 public:
     explicit ChangePasswordDlg(SecurityManager& manager, QWidget* parent = nullptr);
 
+    // Makes this dialog the one SecurityManager::ChangePassword() shows.
+    static void install();
+
     QLineEdit* CurrentEdit() const { return edtCurrent; }
     QLineEdit* NewEdit() const { return edtNew; }
     QLineEdit* ConfirmEdit() const { return edtConfirm; }

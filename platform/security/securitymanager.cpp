@@ -1,6 +1,6 @@
 #include "securitymanager.h"
 
-#include "changepassworddlg.h"
+#include "platform/db/daynumber.h"
 
 #include "platform/db/dataset.h"
 #include "platform/db/errors.h"
@@ -138,7 +138,7 @@ void SecurityManager::RecordAccess(bool upgradePassword, const QString& password
             .setValue(QDateTime(now.date(), QTime(0, 0)));
         // A time of day is kept on the first day of the date-time scale.
         users->fieldByName(QStringLiteral("LastAccTime"))
-            .setValue(QDateTime(QDate(1899, 12, 30), now.time()));
+            .setValue(QDateTime(db::kDayNumberOrigin, now.time()));
         db::Field& count = users->fieldByName(QStringLiteral("AccessCount"));
         count.setValue(count.isNull() ? 1 : count.asInt() + 1);
         // A password stored in clear text from before hashing is replaced by its hash now
@@ -243,11 +243,23 @@ void SecurityManager::SetCurrentUserPassword(const QString& newPassword) {
     loginPasswordDigest_ = PasswordDigest(newPassword);
 }
 
+namespace {
+
+SecurityManager::ChangePasswordDialog& changePasswordDialog() {
+    static SecurityManager::ChangePasswordDialog dialog;
+    return dialog;
+}
+
+}  // namespace
+
+void SecurityManager::setChangePasswordDialog(ChangePasswordDialog dialog) {
+    changePasswordDialog() = std::move(dialog);
+}
+
 bool SecurityManager::ChangePassword(QWidget* parent) {
-    if (!loggedIn_)
+    if (!loggedIn_ || !changePasswordDialog())
         return false;
-    ChangePasswordDlg dialog(*this, parent);
-    return dialog.exec() == QDialog::Accepted;
+    return changePasswordDialog()(*this, parent);
 }
 
 void SecurityManager::RegisterFormPolicy(FormPolicyListener* policy) {

@@ -39,6 +39,10 @@ public:
     virtual void ApplySecurity() = 0;
 };
 
+// What a form-policy entry does to the controls it names while the user lacks its permission;
+// the numbers are stored in the permission catalogue's Action column.
+enum class PolicyAction : int { Disable = 0, Hide = 1, Custom = 2, ReadOnly = 3 };
+
 // Checks user names and passwords against the users table, holds the logged-in user and the set
 // of permissions granted to that user directly and through groups, and answers permission
 // checks for the rest of the program.
@@ -73,7 +77,11 @@ public:
     // Stores a new password (hashed) on the logged-in user's row. Throws DatabaseError.
     void SetCurrentUserPassword(const QString& newPassword);
     // Shows the change-password dialog for the logged-in user; true when a password was stored.
+    // The dialog is the one the program installed (ChangePasswordDlg::install()); without one
+    // nothing is shown.
     bool ChangePassword(QWidget* parent = nullptr);
+    using ChangePasswordDialog = std::function<bool(SecurityManager&, QWidget* parent)>;
+    static void setChangePasswordDialog(ChangePasswordDialog dialog);
 
     void RegisterFormPolicy(FormPolicyListener* policy);
     void UnregisterFormPolicy(FormPolicyListener* policy);

@@ -1,7 +1,7 @@
 #include "promptservice.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
+#include <QDebug>
 
 namespace ui {
 
@@ -12,60 +12,9 @@ PromptService::Handler& currentHandler() {
     return handler;
 }
 
-QMessageBox::StandardButton standardButton(PromptButton b) {
-    switch (b) {
-        case PromptButton::Ok:
-            return QMessageBox::Ok;
-        case PromptButton::Cancel:
-            return QMessageBox::Cancel;
-        case PromptButton::Yes:
-            return QMessageBox::Yes;
-        case PromptButton::No:
-            return QMessageBox::No;
-        case PromptButton::None:
-            break;
-    }
-    return QMessageBox::NoButton;
-}
-
-PromptButton showMessageBox(const Prompt& prompt) {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (prompt.icon) {
-        case PromptIcon::Information:
-            icon = QMessageBox::Information;
-            break;
-        case PromptIcon::Warning:
-            icon = QMessageBox::Warning;
-            break;
-        case PromptIcon::Error:
-            icon = QMessageBox::Critical;
-            break;
-        case PromptIcon::Confirmation:
-            icon = QMessageBox::Question;
-            break;
-        case PromptIcon::None:
-            break;
-    }
-    QMessageBox::StandardButtons buttons;
-    for (PromptButton b :
-         {PromptButton::Ok, PromptButton::Cancel, PromptButton::Yes, PromptButton::No}) {
-        if (prompt.buttons.testFlag(b))
-            buttons |= standardButton(b);
-    }
-    QMessageBox box(icon, prompt.caption, prompt.text, buttons, QApplication::activeWindow());
-    if (prompt.defaultButton != PromptButton::None)
-        box.setDefaultButton(standardButton(prompt.defaultButton));
-    switch (box.exec()) {
-        case QMessageBox::Ok:
-            return PromptButton::Ok;
-        case QMessageBox::Yes:
-            return PromptButton::Yes;
-        case QMessageBox::No:
-            return PromptButton::No;
-        default:
-            return prompt.buttons.testFlag(PromptButton::Cancel) ? PromptButton::Cancel
-                                                                 : PromptButton::No;
-    }
+PromptService::Handler& defaultHandler() {
+    static PromptService::Handler handler;
+    return handler;
 }
 
 }  // namespace
@@ -81,7 +30,13 @@ PromptButton PromptService::show(Prompt prompt) {
     const Handler& handler = currentHandler();
     if (handler)
         return handler(prompt);
-    return showMessageBox(prompt);
+    if (const Handler& shown = defaultHandler())
+        return shown(prompt);
+    // No window to ask in: the safe answer, and the text where someone may read it.
+    qWarning().noquote() << prompt.caption << ':' << prompt.text;
+    return prompt.buttons.testFlag(PromptButton::Cancel) ? PromptButton::Cancel
+           : prompt.buttons.testFlag(PromptButton::No)   ? PromptButton::No
+                                                         : PromptButton::Ok;
 }
 
 PromptButton PromptService::error(const QString& text) {
@@ -102,6 +57,10 @@ bool PromptService::confirm(const QString& text) {
                  PromptIcon::Confirmation,
                  PromptButton::Ok | PromptButton::Cancel,
                  PromptButton::Ok}) == PromptButton::Ok;
+}
+
+void PromptService::setDefaultHandler(Handler handler) {
+    defaultHandler() = std::move(handler);
 }
 
 PromptService::Handler PromptService::setHandler(Handler handler) {

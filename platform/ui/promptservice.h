@@ -23,7 +23,9 @@ struct Prompt {
 };
 
 // Every message box and question of the program goes through here, so that tests can answer
-// them. The default handler shows a modal QMessageBox on the active window.
+// them. The program installs the message boxes as the default handler at start
+// (messageboxprompt.h); without one a prompt is written to the log and answered with its safe
+// button (Cancel, No or OK).
 class PromptService {
 public:
     using Handler = std::function<PromptButton(const Prompt&)>;
@@ -40,6 +42,8 @@ public:
     // The title used when a prompt names no caption: the application name, "Agendix" by default.
     static QString applicationTitle();
 
+    // What answers when no handler is set: the program's message boxes.
+    static void setDefaultHandler(Handler handler);
     // Replaces the handler (nullptr restores the default); returns the previous one.
     static Handler setHandler(Handler handler);
 

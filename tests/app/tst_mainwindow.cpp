@@ -7,7 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
-#include "schedule/schedulerdatamanager.h"
+#include "data/schedulerdatamanager.h"
 #include "security/plannersecuritymanager.h"
 
 #include <QAction>

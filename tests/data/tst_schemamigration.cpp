@@ -135,7 +135,7 @@ void TestSchemaMigration::currentDatabaseIsLeftAlone() {
     SchemaMigration::setDbVersion(*c, version);
     QStringList commands;
     c->willExecute.connect([&commands](const db::CommandInfo& info) { commands << info.name; });
-    QVERIFY(!SchemaMigration::run(*c, {nullptr, false}));
+    QVERIFY(!SchemaMigration::run(*c, {}));
     QCOMPARE(SchemaMigration::storedVersion(*c), version);
     QVERIFY2(!commands.contains(u"ExecuteScript"_s), "no script may run");
     QVERIFY2(!commands.contains(u"SetDbVersion"_s), "the version must not be written");
@@ -176,7 +176,7 @@ void TestSchemaMigration::migrateFrom() {
     }
     QCOMPARE(SchemaMigration::storedVersion(*c), probed);
 
-    QVERIFY(SchemaMigration::run(*c, {nullptr, false}));
+    QVERIFY(SchemaMigration::run(*c, {}));
 
     QCOMPARE(c->scalar(u"SELECT count(*) FROM %1"_s.arg(versionTable)).toInt(), versionRows);
     QCOMPARE(c->scalar(u"SELECT count(*) FROM %1 WHERE %2 = 4"_s.arg(
@@ -223,7 +223,7 @@ void TestSchemaMigration::migratedSchemaEqualsNewSchema() {
     testsupport::TestDatabase migrated(provider);
     testsupport::TestDatabase created(provider);
     auto m = oldDatabase(migrated);
-    SchemaMigration::run(*m, {nullptr, false});
+    SchemaMigration::run(*m, {});
     auto n = connectTo(created);
     SchemaCreator::create(*n, fastOptions());
 
@@ -271,7 +271,7 @@ void TestSchemaMigration::migratedSchemaEqualsNewSchema() {
 void TestSchemaMigration::scriptThreeTwiceKeepsOneSet() {
     testsupport::TestDatabase database(testsupport::selectedBackends().first());
     auto c = oldDatabase(database);
-    SchemaMigration::run(*c, {nullptr, false});
+    SchemaMigration::run(*c, {});
     const QStringList once = catalogue(*c);
     const QStringList grantsOnce = grants(*c);
     ExecuteScript(*c, SchemaScripts::migration(c->provider(), 3));

@@ -13,7 +13,7 @@
 #include "platform/db/sqlitedialect.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
-#include "schedule/schedulerdatamanager.h"
+#include "data/schedulerdatamanager.h"
 
 #include <QApplication>
 #include <QFile>

@@ -12,7 +12,7 @@ using namespace scheduler;
 
 class TestControlBox : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init();
 
     void panelsStackInOrder();

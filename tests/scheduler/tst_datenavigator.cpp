@@ -55,7 +55,7 @@ Q_DECLARE_METATYPE(Steps)
 
 class TestDateNavigator : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 

@@ -8,7 +8,7 @@ using namespace scheduler;
 
 class TestEventLabels : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void defaultList();
     void captionByColour_data();
     void captionByColour();

@@ -97,7 +97,7 @@ ChainEntry changed(int index, QDateTime start, QDateTime finish) {
 
 class TestOccurrenceCalculator : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { schedulertest::useFixedTimeZone(); }
 
     void occurrenceDays_data();

@@ -205,7 +205,7 @@ RandomRule randomRule(std::mt19937& random) {
 
 class TestOccurrenceOracle : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { schedulertest::useFixedTimeZone(); }
     void agreesWithLibical();
 };

@@ -38,7 +38,7 @@ RecurrenceInfo counted(RecurrenceInfo info, int count) {
 
 class TestRecurrenceDescription : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() {
         schedulertest::useFixedTimeZone();
         // The sentence must not follow the locale.

@@ -72,7 +72,7 @@ RecurrenceInfo randomInfo(std::mt19937& random) {
 
 class TestRecurrenceInfo : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { schedulertest::useFixedTimeZone(); }
 
     void encode_data();

@@ -10,7 +10,7 @@ using namespace scheduler;
 
 class TestSchedulerTime : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { schedulertest::useFixedTimeZone(); }
 
     void dayNumber_data();

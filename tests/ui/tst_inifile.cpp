@@ -98,7 +98,7 @@ Q_DECLARE_METATYPE(Failure)
 class TestIniFile : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

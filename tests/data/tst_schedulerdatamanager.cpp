@@ -1,6 +1,6 @@
 // Which events are loaded: the owners' ranges, their union in the events query, the reload rules
 // and the resource filter.
-#include "schedule/schedulerdatamanager.h"
+#include "data/schedulerdatamanager.h"
 
 #include "common/raiibeginupdate.h"
 #include "platform/db/connection.h"
