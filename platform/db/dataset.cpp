@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "connection.h"
+#include "statementwriter.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -1005,18 +1006,23 @@ std::vector<int> DataSet::keyIndexes() const {
     return indexes;
 }
 
-QString DataSet::keyCondition(const std::vector<QVariant>& values, QVariantMap& bindings) const {
-    const Dialect& d = connection_->dialect();
-    QStringList parts;
-    int n = 0;
-    for (int index : keyIndexes()) {
-        const Field& f = *fields_[static_cast<size_t>(index)];
-        parts << d.equalsReadValue(d.quoteIdentifier(f.name()), values[static_cast<size_t>(index)],
-                                   QStringLiteral(":k%1").arg(n++), bindings);
+std::vector<WriteColumn> DataSet::writeColumns(const std::vector<QVariant>& original,
+                                               const std::vector<QVariant>& values) const {
+    std::vector<WriteColumn> columns(static_cast<size_t>(columnCount_));
+    for (const auto& f : fields_) {
+        if (f->kind() != Field::Kind::Data)
+            continue;
+        const size_t i = static_cast<size_t>(f->index());
+        WriteColumn& c = columns[i];
+        c.name = f->name();
+        c.type = f->type();
+        c.oldValue = original[i];
+        c.newValue = values[i];
+        c.autoIncrement = f->isAutoIncrement();
+        c.changed = !c.autoIncrement && !sameValue(original[i], values[i]);
+        c.longData = i < longColumns_.size() && longColumns_[i];
     }
-    if (!liveRowCondition_.isEmpty())
-        parts << QLatin1Char('(') + liveRowCondition_ + QLatin1Char(')');
-    return parts.join(QStringLiteral(" AND "));
+    return columns;
 }
 
 DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement) {
@@ -1048,41 +1054,13 @@ void DataSet::writeInsert(Row& row, const std::vector<QVariant>& values) {
     const QString table = updateTable();
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to insert into.").arg(commandName()));
-    const Dialect& d = connection_->dialect();
-    QStringList columns;
-    QStringList placeholders;
-    QVariantMap bindings;
-    const Field* identity = nullptr;
-    for (const auto& f : fields_) {
-        if (f->kind() != Field::Kind::Data)
-            continue;
-        if (f->isAutoIncrement()) {
-            identity = f.get();
-            continue;
-        }
-        const QVariant& v = values[static_cast<size_t>(f->index())];
-        if (v.isNull())
-            continue;  // columns left out get the table's default
-        const QString placeholder = QStringLiteral(":v%1").arg(f->index());
-        columns << f->name();
-        placeholders << placeholder;
-        bindings.insert(placeholder, v);
-    }
+    const StatementWriter writer(connection_->dialect(), table);
+    const Statement statement = writer.insertRow(writeColumns(values, values));
     row.values = values;
-    if (identity != nullptr) {
-        const QString sql =
-            d.insertReturningIdentity(table, columns, placeholders, identity->name());
-        if (d.identityFromResultSet()) {
-            QSqlQuery q = connection_->execute(sql, bindings, commandName());
-            if (q.next())
-                row.values[static_cast<size_t>(identity->index())] = q.value(0);
-        } else {
-            QSqlQuery q = connection_->execute(sql, bindings, commandName());
-            row.values[static_cast<size_t>(identity->index())] = q.lastInsertId();
-        }
-    } else {
-        connection_->execute(d.insertStatement(table, columns, placeholders), bindings,
-                             commandName());
+    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
+    if (statement.identityColumn >= 0) {
+        if (const std::optional<QVariant> identity = writer.identityValue(q))
+            row.values[static_cast<size_t>(statement.identityColumn)] = *identity;
     }
 }
 
@@ -1091,46 +1069,25 @@ void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
     const QString table = updateTable();
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to update.").arg(commandName()));
-    const Dialect& d = connection_->dialect();
-    QStringList assignments;
-    QStringList conditions;
-    QVariantMap bindings;
-    for (const auto& f : fields_) {
-        if (f->kind() != Field::Kind::Data || f->isAutoIncrement())
-            continue;
-        const size_t i = static_cast<size_t>(f->index());
-        if (sameValue(original[i], values[i]))
-            continue;
-        const QString column = d.quoteIdentifier(f->name());
-        const QString placeholder = QStringLiteral(":n%1").arg(i);
-        assignments << column + QStringLiteral(" = ") + placeholder;
-        bindings.insert(placeholder, values[i].isNull() ? QVariant(f->type()) : values[i]);
-        const QString read = QStringLiteral(":o%1").arg(i);
-        conditions << (i < longColumns_.size() && longColumns_[i]
-                           ? d.equalsReadLongValue(column, original[i], read, bindings)
-                           : d.equalsReadValue(column, original[i], read, bindings));
-    }
-    if (assignments.isEmpty())
+    const std::vector<WriteColumn> columns = writeColumns(original, values);
+    if (!StatementWriter::changesAnything(columns))
         return;
-    QString where = keyCondition(original, bindings);
-    for (const QString& c : conditions)
-        where += QStringLiteral(" AND ") + c;
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(d.quoteName(table), assignments.join(QStringLiteral(", ")), where);
-    checkSingleRowChanged(connection_->executeChanging(sql, bindings, commandName()),
-                          QStringLiteral("updating"), sql);
+    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
+                                    .updateRow(columns, keyIndexes());
+    checkSingleRowChanged(
+        connection_->executeChanging(statement.text, statement.bindings, commandName()),
+        QStringLiteral("updating"), statement.text);
 }
 
 void DataSet::writeDelete(Row& /*row*/, const std::vector<QVariant>& original) {
     const QString table = deleteTable();
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to delete from.").arg(commandName()));
-    QVariantMap bindings;
-    const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE %2")
-            .arg(connection_->dialect().quoteName(table), keyCondition(original, bindings));
-    checkSingleRowChanged(connection_->executeChanging(sql, bindings, commandName()),
-                          QStringLiteral("deleting"), sql);
+    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
+                                    .deleteRow(writeColumns(original, original), keyIndexes());
+    checkSingleRowChanged(
+        connection_->executeChanging(statement.text, statement.bindings, commandName()),
+        QStringLiteral("deleting"), statement.text);
 }
 
 // --- batch mode ---
@@ -1237,11 +1194,10 @@ void DataSet::refreshCurrentRow() {
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to re-read from.").arg(commandName()));
     const Dialect& d = connection_->dialect();
-    QVariantMap bindings;
     const auto& keys = row->original ? *row->original : row->values;
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2")
-                            .arg(d.quoteName(table), keyCondition(keys, bindings));
-    QSqlQuery q = connection_->execute(sql, bindings, commandName());
+    const Statement statement = StatementWriter(d, table, liveRowCondition_)
+                                    .selectRow(writeColumns(keys, keys), keyIndexes());
+    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
     if (!q.next()) {
         const DatabaseError error(
             QStringLiteral("Row cannot be located for refreshing. It may have been deleted."));

@@ -18,6 +18,7 @@
 namespace db {
 
 class Connection;
+struct WriteColumn;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 // Immediate: each post is sent at once. Batch: changes stay in the cache until applied.
@@ -261,7 +262,9 @@ private:
                      const std::vector<QVariant>& values);
     void writeDelete(Row& row, const std::vector<QVariant>& original);
     void applyRow(Row& row);
-    QString keyCondition(const std::vector<QVariant>& values, QVariantMap& bindings) const;
+    // The data fields as the statement writer takes them, by column position.
+    std::vector<WriteColumn> writeColumns(const std::vector<QVariant>& original,
+                                          const std::vector<QVariant>& values) const;
     std::vector<int> keyIndexes() const;
     bool sameValue(const QVariant& a, const QVariant& b) const;
 
