@@ -22,72 +22,6 @@ struct DataSet::Row {
 
 namespace {
 
-bool isNumeric(int typeId) {
-    switch (typeId) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Bool:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isIntegral(int typeId) {
-    return isNumeric(typeId) && typeId != QMetaType::Double && typeId != QMetaType::Float;
-}
-
-// Orders values for sorting: NULL first, numbers by value, text without regard to case.
-int compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = a.isNull();
-    const bool bn = b.isNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    const int ta = a.typeId();
-    const int tb = b.typeId();
-    if (isIntegral(ta) && isIntegral(tb)) {
-        const qint64 x = a.toLongLong();
-        const qint64 y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (isNumeric(ta) && isNumeric(tb)) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (ta == QMetaType::QString && tb == QMetaType::QString) {
-        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) {
-        const QDateTime x = a.toDateTime();
-        const QDateTime y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const QPartialOrdering order = QVariant::compare(a, b);
-    if (order == QPartialOrdering::Less)
-        return -1;
-    if (order == QPartialOrdering::Greater)
-        return 1;
-    if (order == QPartialOrdering::Equivalent)
-        return 0;
-    const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-bool textEquals(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs) {
-    return QString::compare(a.toString(), b.toString(), cs) == 0;
-}
-
 QString bare(const QString& name) {
     if (!name.isEmpty() && (name.front() == u'@' || name.front() == u':' || name.front() == u'$'))
         return name.mid(1);
@@ -473,7 +407,7 @@ QVariant DataSet::rawValueAt(int row, const Field& field) const {
 bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
-    if (isNumeric(a.typeId()) && isNumeric(b.typeId()))
+    if (isNumericType(a.typeId()) && isNumericType(b.typeId()))
         return compareValues(a, b) == 0;
     if (a.typeId() == b.typeId())
         return a == b;
@@ -518,8 +452,7 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
         view_.push_back(row.get());
     }
-    if (!sortFields_.empty())
-        sortView();
+    sortRows(view_, sortFields_);
     current_ = view_.empty() ? -1 : 0;
     if (keepRowId != 0) {
         for (size_t i = 0; i < view_.size(); ++i) {
@@ -530,90 +463,6 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
     }
     bof_ = eof_ = view_.empty();
-}
-
-namespace {
-
-// Sorts rows by a key extracted once per row: NULL first, then by key, keeping the read order
-// among equal keys (reversed as a whole for a descending sort).
-template <typename Key, typename Row, typename Extract>
-void sortByKey(std::vector<Row*>& view, size_t column, bool descending, Extract extract) {
-    struct Item {
-        bool present;
-        Key key;
-        Row* row;
-    };
-    std::vector<Item> items;
-    items.reserve(view.size());
-    for (Row* r : view) {
-        const QVariant& v = r->values[column];
-        items.push_back(v.isNull() ? Item{false, Key{}, r} : Item{true, extract(v), r});
-    }
-    const auto less = [](const Item& a, const Item& b) {
-        if (a.present != b.present)
-            return !a.present;
-        return a.key < b.key;
-    };
-    if (descending)
-        std::stable_sort(items.begin(), items.end(),
-                         [&less](const Item& a, const Item& b) { return less(b, a); });
-    else
-        std::stable_sort(items.begin(), items.end(), less);
-    for (size_t i = 0; i < items.size(); ++i)
-        view[i] = items[i].row;
-}
-
-}  // namespace
-
-void DataSet::sortView() {
-    if (sortFields_.size() > 1) {
-        const auto fields = sortFields_;
-        std::stable_sort(view_.begin(), view_.end(), [&fields](const Row* a, const Row* b) {
-            for (const auto& [column, descending] : fields) {
-                const size_t c = static_cast<size_t>(column);
-                const int order = compareValues(a->values[c], b->values[c]);
-                if (order != 0)
-                    return descending ? order > 0 : order < 0;
-            }
-            return false;
-        });
-        return;
-    }
-    const size_t f = static_cast<size_t>(sortFields_.front().first);
-    const bool descending = sortFields_.front().second;
-    // One key type for the whole column, from the values it holds.
-    bool integral = true, numeric = true, text = true, dates = true;
-    for (const Row* r : view_) {
-        const QVariant& v = r->values[f];
-        if (v.isNull())
-            continue;
-        const int t = v.typeId();
-        integral = integral && isIntegral(t);
-        numeric = numeric && isNumeric(t);
-        text = text && t == QMetaType::QString;
-        dates = dates && t == QMetaType::QDateTime;
-    }
-    if (integral) {
-        sortByKey<qint64>(view_, f, descending, [](const QVariant& v) { return v.toLongLong(); });
-    } else if (numeric) {
-        sortByKey<double>(view_, f, descending, [](const QVariant& v) { return v.toDouble(); });
-    } else if (text) {
-        sortByKey<QString>(view_, f, descending,
-                           [](const QVariant& v) { return v.toString().toCaseFolded(); });
-    } else if (dates) {
-        sortByKey<std::pair<qint64, int>>(view_, f, descending, [](const QVariant& v) {
-            const QDateTime d = v.toDateTime();
-            return std::pair<qint64, int>(d.date().toJulianDay(), d.time().msecsSinceStartOfDay());
-        });
-    } else if (descending) {
-        std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
-            return compareValues(a->values[f], b->values[f]) > 0;
-        });
-    } else {
-        std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
-            return compareValues(a->values[f], b->values[f]) < 0;
-        });
-    }
 }
 
 void DataSet::checkBrowse(const char* operation) const {

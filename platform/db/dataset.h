@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "field.h"
 #include "hook.h"
+#include "valueorder.h"
 
 #include <QList>
 #include <QObject>
@@ -249,7 +250,6 @@ private:
     void loadRows(class QSqlQuery& query);
     void rebuildView(quint64 keepRowId);
     void resolveSort();
-    void sortView();
     void applyMasterFilter();
     void setCurrent(int index, bool raiseScroll = true);
     void checkBrowse(const char* operation) const;
@@ -298,7 +298,7 @@ private:
     int insertPosition_ = 0;
 
     QString sort_;
-    std::vector<std::pair<int, bool>> sortFields_;  // column, descending
+    SortColumns sortFields_;
     QString filterText_;
     Predicate filterPredicate_;
     bool filtered_ = false;
