@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "connection.h"
+#include "statementwriter.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -20,72 +21,6 @@ struct DataSet::Row {
 };
 
 namespace {
-
-bool isNumeric(int typeId) {
-    switch (typeId) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Bool:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isIntegral(int typeId) {
-    return isNumeric(typeId) && typeId != QMetaType::Double && typeId != QMetaType::Float;
-}
-
-// Orders values for sorting: NULL first, numbers by value, text without regard to case.
-int compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = a.isNull();
-    const bool bn = b.isNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    const int ta = a.typeId();
-    const int tb = b.typeId();
-    if (isIntegral(ta) && isIntegral(tb)) {
-        const qint64 x = a.toLongLong();
-        const qint64 y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (isNumeric(ta) && isNumeric(tb)) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (ta == QMetaType::QString && tb == QMetaType::QString) {
-        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) {
-        const QDateTime x = a.toDateTime();
-        const QDateTime y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const QPartialOrdering order = QVariant::compare(a, b);
-    if (order == QPartialOrdering::Less)
-        return -1;
-    if (order == QPartialOrdering::Greater)
-        return 1;
-    if (order == QPartialOrdering::Equivalent)
-        return 0;
-    const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-bool textEquals(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs) {
-    return QString::compare(a.toString(), b.toString(), cs) == 0;
-}
 
 QString bare(const QString& name) {
     if (!name.isEmpty() && (name.front() == u'@' || name.front() == u':' || name.front() == u'$'))
@@ -472,7 +407,7 @@ QVariant DataSet::rawValueAt(int row, const Field& field) const {
 bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
-    if (isNumeric(a.typeId()) && isNumeric(b.typeId()))
+    if (isNumericType(a.typeId()) && isNumericType(b.typeId()))
         return compareValues(a, b) == 0;
     if (a.typeId() == b.typeId())
         return a == b;
@@ -517,8 +452,7 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
         view_.push_back(row.get());
     }
-    if (!sortFields_.empty())
-        sortView();
+    sortRows(view_, sortFields_);
     current_ = view_.empty() ? -1 : 0;
     if (keepRowId != 0) {
         for (size_t i = 0; i < view_.size(); ++i) {
@@ -529,90 +463,6 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
     }
     bof_ = eof_ = view_.empty();
-}
-
-namespace {
-
-// Sorts rows by a key extracted once per row: NULL first, then by key, keeping the read order
-// among equal keys (reversed as a whole for a descending sort).
-template <typename Key, typename Row, typename Extract>
-void sortByKey(std::vector<Row*>& view, size_t column, bool descending, Extract extract) {
-    struct Item {
-        bool present;
-        Key key;
-        Row* row;
-    };
-    std::vector<Item> items;
-    items.reserve(view.size());
-    for (Row* r : view) {
-        const QVariant& v = r->values[column];
-        items.push_back(v.isNull() ? Item{false, Key{}, r} : Item{true, extract(v), r});
-    }
-    const auto less = [](const Item& a, const Item& b) {
-        if (a.present != b.present)
-            return !a.present;
-        return a.key < b.key;
-    };
-    if (descending)
-        std::stable_sort(items.begin(), items.end(),
-                         [&less](const Item& a, const Item& b) { return less(b, a); });
-    else
-        std::stable_sort(items.begin(), items.end(), less);
-    for (size_t i = 0; i < items.size(); ++i)
-        view[i] = items[i].row;
-}
-
-}  // namespace
-
-void DataSet::sortView() {
-    if (sortFields_.size() > 1) {
-        const auto fields = sortFields_;
-        std::stable_sort(view_.begin(), view_.end(), [&fields](const Row* a, const Row* b) {
-            for (const auto& [column, descending] : fields) {
-                const size_t c = static_cast<size_t>(column);
-                const int order = compareValues(a->values[c], b->values[c]);
-                if (order != 0)
-                    return descending ? order > 0 : order < 0;
-            }
-            return false;
-        });
-        return;
-    }
-    const size_t f = static_cast<size_t>(sortFields_.front().first);
-    const bool descending = sortFields_.front().second;
-    // One key type for the whole column, from the values it holds.
-    bool integral = true, numeric = true, text = true, dates = true;
-    for (const Row* r : view_) {
-        const QVariant& v = r->values[f];
-        if (v.isNull())
-            continue;
-        const int t = v.typeId();
-        integral = integral && isIntegral(t);
-        numeric = numeric && isNumeric(t);
-        text = text && t == QMetaType::QString;
-        dates = dates && t == QMetaType::QDateTime;
-    }
-    if (integral) {
-        sortByKey<qint64>(view_, f, descending, [](const QVariant& v) { return v.toLongLong(); });
-    } else if (numeric) {
-        sortByKey<double>(view_, f, descending, [](const QVariant& v) { return v.toDouble(); });
-    } else if (text) {
-        sortByKey<QString>(view_, f, descending,
-                           [](const QVariant& v) { return v.toString().toCaseFolded(); });
-    } else if (dates) {
-        sortByKey<std::pair<qint64, int>>(view_, f, descending, [](const QVariant& v) {
-            const QDateTime d = v.toDateTime();
-            return std::pair<qint64, int>(d.date().toJulianDay(), d.time().msecsSinceStartOfDay());
-        });
-    } else if (descending) {
-        std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
-            return compareValues(a->values[f], b->values[f]) > 0;
-        });
-    } else {
-        std::stable_sort(view_.begin(), view_.end(), [f](const Row* a, const Row* b) {
-            return compareValues(a->values[f], b->values[f]) < 0;
-        });
-    }
 }
 
 void DataSet::checkBrowse(const char* operation) const {
@@ -1005,18 +855,23 @@ std::vector<int> DataSet::keyIndexes() const {
     return indexes;
 }
 
-QString DataSet::keyCondition(const std::vector<QVariant>& values, QVariantMap& bindings) const {
-    const Dialect& d = connection_->dialect();
-    QStringList parts;
-    int n = 0;
-    for (int index : keyIndexes()) {
-        const Field& f = *fields_[static_cast<size_t>(index)];
-        parts << d.equalsReadValue(d.quoteIdentifier(f.name()), values[static_cast<size_t>(index)],
-                                   QStringLiteral(":k%1").arg(n++), bindings);
+std::vector<WriteColumn> DataSet::writeColumns(const std::vector<QVariant>& original,
+                                               const std::vector<QVariant>& values) const {
+    std::vector<WriteColumn> columns(static_cast<size_t>(columnCount_));
+    for (const auto& f : fields_) {
+        if (f->kind() != Field::Kind::Data)
+            continue;
+        const size_t i = static_cast<size_t>(f->index());
+        WriteColumn& c = columns[i];
+        c.name = f->name();
+        c.type = f->type();
+        c.oldValue = original[i];
+        c.newValue = values[i];
+        c.autoIncrement = f->isAutoIncrement();
+        c.changed = !c.autoIncrement && !sameValue(original[i], values[i]);
+        c.longData = i < longColumns_.size() && longColumns_[i];
     }
-    if (!liveRowCondition_.isEmpty())
-        parts << QLatin1Char('(') + liveRowCondition_ + QLatin1Char(')');
-    return parts.join(QStringLiteral(" AND "));
+    return columns;
 }
 
 DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement) {
@@ -1048,41 +903,13 @@ void DataSet::writeInsert(Row& row, const std::vector<QVariant>& values) {
     const QString table = updateTable();
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to insert into.").arg(commandName()));
-    const Dialect& d = connection_->dialect();
-    QStringList columns;
-    QStringList placeholders;
-    QVariantMap bindings;
-    const Field* identity = nullptr;
-    for (const auto& f : fields_) {
-        if (f->kind() != Field::Kind::Data)
-            continue;
-        if (f->isAutoIncrement()) {
-            identity = f.get();
-            continue;
-        }
-        const QVariant& v = values[static_cast<size_t>(f->index())];
-        if (v.isNull())
-            continue;  // columns left out get the table's default
-        const QString placeholder = QStringLiteral(":v%1").arg(f->index());
-        columns << f->name();
-        placeholders << placeholder;
-        bindings.insert(placeholder, v);
-    }
+    const StatementWriter writer(connection_->dialect(), table);
+    const Statement statement = writer.insertRow(writeColumns(values, values));
     row.values = values;
-    if (identity != nullptr) {
-        const QString sql =
-            d.insertReturningIdentity(table, columns, placeholders, identity->name());
-        if (d.identityFromResultSet()) {
-            QSqlQuery q = connection_->execute(sql, bindings, commandName());
-            if (q.next())
-                row.values[static_cast<size_t>(identity->index())] = q.value(0);
-        } else {
-            QSqlQuery q = connection_->execute(sql, bindings, commandName());
-            row.values[static_cast<size_t>(identity->index())] = q.lastInsertId();
-        }
-    } else {
-        connection_->execute(d.insertStatement(table, columns, placeholders), bindings,
-                             commandName());
+    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
+    if (statement.identityColumn >= 0) {
+        if (const std::optional<QVariant> identity = writer.identityValue(q))
+            row.values[static_cast<size_t>(statement.identityColumn)] = *identity;
     }
 }
 
@@ -1091,46 +918,25 @@ void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
     const QString table = updateTable();
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to update.").arg(commandName()));
-    const Dialect& d = connection_->dialect();
-    QStringList assignments;
-    QStringList conditions;
-    QVariantMap bindings;
-    for (const auto& f : fields_) {
-        if (f->kind() != Field::Kind::Data || f->isAutoIncrement())
-            continue;
-        const size_t i = static_cast<size_t>(f->index());
-        if (sameValue(original[i], values[i]))
-            continue;
-        const QString column = d.quoteIdentifier(f->name());
-        const QString placeholder = QStringLiteral(":n%1").arg(i);
-        assignments << column + QStringLiteral(" = ") + placeholder;
-        bindings.insert(placeholder, values[i].isNull() ? QVariant(f->type()) : values[i]);
-        const QString read = QStringLiteral(":o%1").arg(i);
-        conditions << (i < longColumns_.size() && longColumns_[i]
-                           ? d.equalsReadLongValue(column, original[i], read, bindings)
-                           : d.equalsReadValue(column, original[i], read, bindings));
-    }
-    if (assignments.isEmpty())
+    const std::vector<WriteColumn> columns = writeColumns(original, values);
+    if (!StatementWriter::changesAnything(columns))
         return;
-    QString where = keyCondition(original, bindings);
-    for (const QString& c : conditions)
-        where += QStringLiteral(" AND ") + c;
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(d.quoteName(table), assignments.join(QStringLiteral(", ")), where);
-    checkSingleRowChanged(connection_->executeChanging(sql, bindings, commandName()),
-                          QStringLiteral("updating"), sql);
+    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
+                                    .updateRow(columns, keyIndexes());
+    checkSingleRowChanged(
+        connection_->executeChanging(statement.text, statement.bindings, commandName()),
+        QStringLiteral("updating"), statement.text);
 }
 
 void DataSet::writeDelete(Row& /*row*/, const std::vector<QVariant>& original) {
     const QString table = deleteTable();
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to delete from.").arg(commandName()));
-    QVariantMap bindings;
-    const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE %2")
-            .arg(connection_->dialect().quoteName(table), keyCondition(original, bindings));
-    checkSingleRowChanged(connection_->executeChanging(sql, bindings, commandName()),
-                          QStringLiteral("deleting"), sql);
+    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
+                                    .deleteRow(writeColumns(original, original), keyIndexes());
+    checkSingleRowChanged(
+        connection_->executeChanging(statement.text, statement.bindings, commandName()),
+        QStringLiteral("deleting"), statement.text);
 }
 
 // --- batch mode ---
@@ -1237,11 +1043,10 @@ void DataSet::refreshCurrentRow() {
     if (table.isEmpty())
         throw AgendixError(QStringLiteral("%1: No table to re-read from.").arg(commandName()));
     const Dialect& d = connection_->dialect();
-    QVariantMap bindings;
     const auto& keys = row->original ? *row->original : row->values;
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2")
-                            .arg(d.quoteName(table), keyCondition(keys, bindings));
-    QSqlQuery q = connection_->execute(sql, bindings, commandName());
+    const Statement statement = StatementWriter(d, table, liveRowCondition_)
+                                    .selectRow(writeColumns(keys, keys), keyIndexes());
+    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
     if (!q.next()) {
         const DatabaseError error(
             QStringLiteral("Row cannot be located for refreshing. It may have been deleted."));

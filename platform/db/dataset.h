@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "field.h"
 #include "hook.h"
+#include "valueorder.h"
 
 #include <QList>
 #include <QObject>
@@ -18,6 +19,7 @@
 namespace db {
 
 class Connection;
+struct WriteColumn;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 // Immediate: each post is sent at once. Batch: changes stay in the cache until applied.
@@ -248,7 +250,6 @@ private:
     void loadRows(class QSqlQuery& query);
     void rebuildView(quint64 keepRowId);
     void resolveSort();
-    void sortView();
     void applyMasterFilter();
     void setCurrent(int index, bool raiseScroll = true);
     void checkBrowse(const char* operation) const;
@@ -261,7 +262,9 @@ private:
                      const std::vector<QVariant>& values);
     void writeDelete(Row& row, const std::vector<QVariant>& original);
     void applyRow(Row& row);
-    QString keyCondition(const std::vector<QVariant>& values, QVariantMap& bindings) const;
+    // The data fields as the statement writer takes them, by column position.
+    std::vector<WriteColumn> writeColumns(const std::vector<QVariant>& original,
+                                          const std::vector<QVariant>& values) const;
     std::vector<int> keyIndexes() const;
     bool sameValue(const QVariant& a, const QVariant& b) const;
 
@@ -295,7 +298,7 @@ private:
     int insertPosition_ = 0;
 
     QString sort_;
-    std::vector<std::pair<int, bool>> sortFields_;  // column, descending
+    SortColumns sortFields_;
     QString filterText_;
     Predicate filterPredicate_;
     bool filtered_ = false;
