@@ -84,7 +84,7 @@ QString TResourcesSchedulerForm::SettingsDirectory() {
 TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirectory, QWidget* owner)
     : QMainWindow(owner), Scheduler(nullptr), Storage(nullptr), LoginDlg(nullptr) {
     mainWindow = this;
-    // 1. The window and its designed components.
+    // The window and its designed components.
     setObjectName(QStringLiteral("ResourcesSchedulerForm"));
     resize(892, 706);
     Storage = new scheduler::SchedulerStorage(this);
@@ -100,23 +100,23 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     setCentralWidget(Scheduler);
     LoginDlg = new security::LoginDlg(this);
     CreateCommands();
-    // 2 - 5.
+    // The two settings files beside the program.
     const QDir dir(settingsDirectory);
     layoutFileName = dir.filePath(QStringLiteral("Layout.ini"));
     settingsFile_ = std::make_unique<ui::IniFile>(dir.filePath(QStringLiteral("Settings.ini")));
-    // 6.
+    // The title names the version.
     setWindowTitle(QApplication::applicationName().isEmpty()
                        ? QStringLiteral("Agendix, Version ") + QStringLiteral(AGENDIX_VERSION)
                        : QApplication::applicationName() + QStringLiteral(", Version ") +
                              QStringLiteral(AGENDIX_VERSION));
-    // 7.
+    // The status bar with its fixed and configured panels.
     statusPanels_ = std::make_unique<StatusPanels>(
         *settingsFile_, statusBar(),
         QList<QIcon>{style()->standardIcon(QStyle::SP_DialogApplyButton),
                      style()->standardIcon(QStyle::SP_DialogCancelButton),
                      style()->standardIcon(QStyle::SP_BrowserReload)});
     statusPanels_->CreateStatusPanels();
-    // 8. The data module, with the security manager over its tables.
+    // The data module, with the security manager over its tables.
     frmDM_ = std::make_unique<TfrmDM>(settingsFile_.get(), this, PasswordStore::keyring());
     securityManager_ = std::make_unique<TPlannerSecurityManager>(security::SecurityDataSets{
         frmDM_->ADOUsers, frmDM_->ADOUserAccess, frmDM_->ADOGroups, frmDM_->ADOGroupAccess,
@@ -132,7 +132,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
             [this](scheduler::SchedulerEvent* event) {
                 event->setCustomValue(QStringLiteral("OwnerID"), securityManager_->CurrentUserId());
             });
-    // 9.
+    // Connect (with the schema check); a refused connection ends the start quietly.
     try {
         frmDM_->Connect();
     } catch (const DatabaseError&) {
@@ -140,29 +140,28 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
         QCoreApplication::exit(0);
         return;
     }
-    // 10. No event loads while the user logs in.
+    // No event loads while the user logs in.
     Storage->setEventsDataSet(nullptr);
-    // 11, 12.
+    // The saved window layout.
     RestoreLayout();
-    // 17 (resource list), 18 and 19 (search panels) and 14 - 16 (the program's event editor)
-    // come with those parts of the window.
-    // 20.
+    // The resource list, the search panels and the program's event editor come with those
+    // parts of the window.
+    // The first start names the default account.
     if (settingsFile_->readBool(kSettings, QStringLiteral("FirstRun"), true))
         ui::PromptService::information(
             QStringLiteral("The default username and password are both 'wexor'."));
-    // 21.
+    // Log in; a cancelled or failed login ends the start.
     if (!RunLogin()) {
         aborted_ = true;
         QCoreApplication::exit(0);
         return;
     }
-    // 22.
     settingsFile_->writeBool(kSettings, QStringLiteral("FirstRun"), false);
-    // 23.
+    // Events may load again, for the user now known.
     Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
-    // 24.
+    // The resources chosen last time.
     RestoreResourceSelection();
-    // 25.
+    // Automatic refresh as the user left it.
     const bool autoRefresh = settingsFile_->readBool(kView, QStringLiteral("autorefresh"),
                                                      frmDM_->timerRefresh->isActive());
     const int interval = settingsFile_->readInteger(kView, QStringLiteral("interval"),
@@ -176,7 +175,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
             break;
         }
     }
-    // 26.
+    // The loaded range follows the shown days from now on.
     connect(Scheduler, &scheduler::SchedulerControl::selectedDaysChanged, this,
             [this](QDate first, QDate last) {
                 ui::reportErrors([&] { DateNavigatorSelectionChanged(first, last); });
@@ -184,7 +183,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     const QList<QDate> days = Scheduler->selectedDays();
     if (!days.isEmpty())
         DateNavigatorSelectionChanged(days.first(), days.last());
-    // 27. The first load of events.
+    // The first load of events: the data manager's bracket held since its construction ends.
     frmDM_->dataManager()->EndUpdate();
 }
 
