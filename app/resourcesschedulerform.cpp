@@ -8,6 +8,7 @@
 #include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
 #include "platform/scheduler/schedulercontrol.h"
+#include "platform/scheduler/schedulerlayoutfile.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/security/logindlg.h"
 #include "platform/ui/errorreport.h"
@@ -371,7 +372,7 @@ void TResourcesSchedulerForm::showEvent(QShowEvent* event) {
 
 void TResourcesSchedulerForm::RestoreLayout() {
     ui::IniFile layout(layoutFileName);
-    Scheduler->restoreLayout(layout);
+    scheduler::restoreSchedulerLayout(*Scheduler, layout);
     const QString state = layout.readString(kLayoutSection, QStringLiteral("State"), {});
     if (!state.isEmpty())
         restoreState(QByteArray::fromBase64(state.toLatin1()));
@@ -383,7 +384,7 @@ void TResourcesSchedulerForm::WriteLayout() {
         ui::IniFile layout(layoutFileName);
         layout.writeString(kLayoutSection, QStringLiteral("State"),
                            QString::fromLatin1(saveState().toBase64()));
-        Scheduler->saveLayout(layout);
+        scheduler::saveSchedulerLayout(*Scheduler, layout);
     } catch (const std::exception&) {
         // A layout that cannot be written keeps the one stored before.
     }

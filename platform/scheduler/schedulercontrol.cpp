@@ -1,7 +1,9 @@
 #include "schedulercontrol.h"
 
+#include "cellnavigation.h"
 #include "controlbox.h"
 #include "datenavigator.h"
+#include "dayselection.h"
 #include "eventlabels.h"
 #include "schedulermenus.h"
 #include "schedulertime.h"
@@ -57,20 +59,6 @@ private:
 namespace {
 
 constexpr int kTimeScales[] = {5, 6, 10, 15, 20, 30, 60};
-
-QString viewTypeName(SchedulerViewType t) {
-    switch (t) {
-        case SchedulerViewType::Day:
-            return QStringLiteral("Day");
-        case SchedulerViewType::WorkWeek:
-            return QStringLiteral("WorkWeek");
-        case SchedulerViewType::Week:
-            return QStringLiteral("Week");
-        case SchedulerViewType::Month:
-            return QStringLiteral("Month");
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -175,7 +163,7 @@ void SchedulerControl::setStorage(SchedulerStorage* storage) {
 // --- days and views ---
 
 QDate SchedulerControl::weekStart(QDate date) const {
-    return date.addDays(-((date.dayOfWeek() - int(firstDayOfWeek_) + 7) % 7));
+    return weekStartOf(date, firstDayOfWeek_);
 }
 
 void SchedulerControl::setDays(QList<QDate> days, SchedulerViewType type) {
@@ -191,68 +179,18 @@ void SchedulerControl::setDays(QList<QDate> days, SchedulerViewType type) {
 }
 
 void SchedulerControl::selectDays(QDate from, QDate to, bool asSingleDays) {
-    if (!from.isValid() || !to.isValid())
-        return;
-    if (to < from)
-        std::swap(from, to);
-    QList<QDate> days;
-    if (asSingleDays) {
-        // Bounded so that a stray range cannot build thousands of columns.
-        to = std::min(to, from.addDays(41));
-        for (QDate d = from; d <= to; d = d.addDays(1))
-            days << d;
-        setDays(std::move(days), SchedulerViewType::Day);
-        return;
-    }
-    const QDate first = weekStart(from);
-    const QDate last = std::min(weekStart(to), first.addDays(7 * 11)).addDays(6);
-    for (QDate d = first; d <= last; d = d.addDays(1))
-        days << d;
-    setDays(days, days.size() > 7 ? SchedulerViewType::Month : SchedulerViewType::Week);
+    DaySelection selection = selectionOfRange(from, to, asSingleDays, firstDayOfWeek_);
+    setDays(std::move(selection.days), selection.view);
 }
 
 void SchedulerControl::selectWorkDays(QDate date) {
-    if (!date.isValid())
-        return;
-    const QDate first = weekStart(date);
-    const QList<Qt::DayOfWeek> work =
-        workDays_.isEmpty()
-            ? QList<Qt::DayOfWeek>{Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday}
-            : workDays_;
-    QList<QDate> days;
-    for (int i = 0; i < 7; ++i) {
-        const QDate d = first.addDays(i);
-        if (work.contains(Qt::DayOfWeek(d.dayOfWeek())))
-            days << d;
-    }
-    if (days.isEmpty())
-        days << first;
-    setDays(std::move(days), SchedulerViewType::WorkWeek);
+    DaySelection selection = workWeekOf(date, firstDayOfWeek_, workDays_);
+    setDays(std::move(selection.days), selection.view);
 }
 
 void SchedulerControl::goToDate(QDate date, SchedulerViewType mode) {
-    if (!date.isValid())
-        return;
-    switch (mode) {
-        case SchedulerViewType::Day:
-            selectDays(date, date, true);
-            break;
-        case SchedulerViewType::WorkWeek:
-            selectWorkDays(date);
-            break;
-        case SchedulerViewType::Week:
-            selectDays(date, date, false);
-            break;
-        case SchedulerViewType::Month: {
-            const QDate first = weekStart(QDate(date.year(), date.month(), 1));
-            const QDate last = weekStart(QDate(date.year(), date.month(), date.daysInMonth()));
-            QList<QDate> days;
-            for (QDate d = first; d <= last.addDays(6); d = d.addDays(1))
-                days << d;
-            setDays(std::move(days), SchedulerViewType::Month);
-            break;
-        }
-    }
+    DaySelection selection = selectionForDate(date, mode, firstDayOfWeek_, workDays_);
+    setDays(std::move(selection.days), selection.view);
 }
 
 void SchedulerControl::activateDayView() {
@@ -974,69 +912,22 @@ void SchedulerControl::mouseDoubleClick(QMouseEvent* event) {
 }
 
 void SchedulerControl::moveCellSelection(int key, bool extend) {
-    const int count = int(layout_.columns().size());
-    if (count == 0)
+    const CellMove move = key == Qt::Key_Up     ? CellMove::Up
+                          : key == Qt::Key_Down ? CellMove::Down
+                          : key == Qt::Key_Left ? CellMove::Left
+                                                : CellMove::Right;
+    const auto step = moveCells(layout_, {cellColumn_, cellStart_, cellFinish_, cellAnchor_}, move,
+                                extend, slotMsecs(), workStart_);
+    if (!step)
         return;
-    const bool month = layout_.isMonth();
-    if (cellColumn_ < 0) {
-        const qint64 start = month ? SchedulerViewLayout::dayStart(days_.front())
-                                   : SchedulerViewLayout::dayStart(layout_.columns()[0].date) +
-                                         workStart_.msecsSinceStartOfDay();
-        selectCells(0, start, start + (month ? kMsecsPerDay : slotMsecs()));
-        return;
-    }
-    const qint64 unit = month ? kMsecsPerDay : slotMsecs();
-    const bool allDay =
-        !month && cellFinish_ - cellStart_ >= kMsecsPerDay && cellStart_ % kMsecsPerDay == 0;
-    qint64 edge = extend && cellAnchor_ < cellFinish_ - unit ? cellFinish_ - unit : cellStart_;
-    int column = cellColumn_;
-    qint64 timeOfDay =
-        edge - SchedulerViewLayout::dayStart(QDate::fromJulianDay(edge / kMsecsPerDay));
-    switch (key) {
-        case Qt::Key_Up:
-            if (month)
-                edge -= 7 * kMsecsPerDay;
-            else if (!allDay)
-                edge = std::max(edge - unit, edge - timeOfDay);
-            break;
-        case Qt::Key_Down:
-            if (month)
-                edge += 7 * kMsecsPerDay;
-            else if (!allDay)
-                edge = std::min(edge + unit, edge - timeOfDay + kMsecsPerDay - unit);
-            break;
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
-            if (extend)
-                return;
-            column = std::clamp(column + (key == Qt::Key_Left ? -1 : 1), 0, count - 1);
-            const QDate oldDate = layout_.columns()[size_t(cellColumn_)].date;
-            const QDate newDate = layout_.columns()[size_t(column)].date;
-            edge += (newDate.toJulianDay() - oldDate.toJulianDay()) * kMsecsPerDay;
-            break;
-        }
-        default:
-            return;
-    }
-    if (month) {
-        const qint64 first = SchedulerViewLayout::dayStart(days_.front());
-        const qint64 last = SchedulerViewLayout::dayStart(days_.back());
-        if (edge < first || edge > last)
-            return;
-    }
-    if (extend) {
-        cellStart_ = std::min(cellAnchor_, edge);
-        cellFinish_ = std::max(cellAnchor_, edge) + unit;
-        viewArea_->update();
-    } else if (allDay) {
-        const qint64 day0 = edge / kMsecsPerDay * kMsecsPerDay;
-        selectCells(column, day0, day0 + kMsecsPerDay);
-    } else {
-        selectCells(column, edge, edge + unit);
-    }
+    cellColumn_ = step->cells.column;
+    cellStart_ = step->cells.start;
+    cellFinish_ = step->cells.finish;
+    cellAnchor_ = step->cells.anchor;
+    viewArea_->update();
     // Keep the selected slot in sight.
-    if (!month && !allDay) {
-        const QRect r = layout_.slotRect(cellColumn_, edge);
+    if (step->timeSlot) {
+        const QRect r = layout_.slotRect(cellColumn_, step->edge);
         const QRect time = layout_.timeArea();
         if (r.top() < time.top() || r.bottom() > time.bottom()) {
             scrollY_ = layout_.input().scrollY +
@@ -1157,50 +1048,6 @@ std::unique_ptr<QMenu> SchedulerControl::createCellPopupMenu() {
 
 std::unique_ptr<QMenu> SchedulerControl::createEventPopupMenu() {
     return SchedulerMenus::eventMenu(*this);
-}
-
-// --- layout file ---
-
-void SchedulerControl::saveLayout(ui::IniFile& file, const QString& section) const {
-    file.writeString(section, QStringLiteral("ViewType"), viewTypeName(viewType_));
-    file.writeInteger(section, QStringLiteral("GroupBy"), int(groupBy_));
-    file.writeInteger(section, QStringLiteral("ViewPosition"), int(viewPosition_));
-    file.writeBool(section, QStringLiteral("DateNavigator"), navigatorVisible_);
-    file.writeBool(section, QStringLiteral("ControlBox"), controlBoxVisible_);
-    file.writeInteger(section, QStringLiteral("TimeScale"), timeScale_);
-    file.writeInteger(section, QStringLiteral("WorkStart"),
-                      workStart_.msecsSinceStartOfDay() / 60000);
-    file.writeInteger(section, QStringLiteral("WorkFinish"),
-                      workFinish_.msecsSinceStartOfDay() / 60000);
-}
-
-void SchedulerControl::restoreLayout(const ui::IniFile& file, const QString& section) {
-    if (!file.sectionExists(section))
-        return;
-    BeginUpdate();
-    const auto end = qScopeGuard([this] { EndUpdate(); });
-    const QString view = file.readString(section, QStringLiteral("ViewType"), {});
-    for (SchedulerViewType t : {SchedulerViewType::Day, SchedulerViewType::WorkWeek,
-                                SchedulerViewType::Week, SchedulerViewType::Month}) {
-        if (view.compare(viewTypeName(t), Qt::CaseInsensitive) == 0)
-            setViewType(t);
-    }
-    const int group = file.readInteger(section, QStringLiteral("GroupBy"), int(groupBy_));
-    if (group == 0 || group == 1)
-        setGroupBy(SchedulerGroupBy(group));
-    const int position =
-        file.readInteger(section, QStringLiteral("ViewPosition"), int(viewPosition_));
-    if (position == 0 || position == 1)
-        setViewPosition(SchedulerViewPosition(position));
-    setDateNavigatorVisible(
-        file.readBool(section, QStringLiteral("DateNavigator"), navigatorVisible_));
-    setControlBoxVisible(file.readBool(section, QStringLiteral("ControlBox"), controlBoxVisible_));
-    setTimeScale(file.readInteger(section, QStringLiteral("TimeScale"), timeScale_));
-    const int start = file.readInteger(section, QStringLiteral("WorkStart"), -1);
-    const int finish = file.readInteger(section, QStringLiteral("WorkFinish"), -1);
-    if (start >= 0 && finish > start && finish <= 24 * 60)
-        setWorkTime(QTime(0, 0).addSecs(start * 60),
-                    finish == 24 * 60 ? QTime(23, 59) : QTime(0, 0).addSecs(finish * 60));
 }
 
 }  // namespace scheduler

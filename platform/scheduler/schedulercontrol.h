@@ -98,11 +98,6 @@ public:
     void EndUpdate();
     bool isUpdating() const { return updateCount_ > 0; }
 
-    // The view settings (no resources, no dates) in one section of the layout file.
-    static QString defaultLayoutSection() { return QStringLiteral("Scheduler"); }
-    void saveLayout(ui::IniFile& file, const QString& section = defaultLayoutSection()) const;
-    void restoreLayout(const ui::IniFile& file, const QString& section = defaultLayoutSection());
-
     // --- events ---
     QList<SchedulerEventOccurrence> shownEvents() const { return shown_; }
     std::optional<SchedulerEventOccurrence> findShownEvent(const QUuid& id) const;

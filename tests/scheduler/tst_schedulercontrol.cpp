@@ -9,6 +9,7 @@
 #include "platform/scheduler/eventlabels.h"
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/schedulercontrol.h"
+#include "platform/scheduler/schedulerlayoutfile.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/scheduler/schedulertime.h"
 #include "platform/ui/inifile.h"
@@ -785,13 +786,13 @@ private Q_SLOTS:
             c.setTimeScale(15);
             c.setWorkTime(QTime(7, 30), QTime(18, 0));
             c.EndUpdate();
-            c.saveLayout(file);
+            scheduler::saveSchedulerLayout(c, file);
         }
         QVERIFY(file.sectionExists(QStringLiteral("Scheduler")));
         SchedulerControl restored;
         restored.goToDate(QDate(2025, 3, 3), SchedulerViewType::Day);
         QSignalSpy view(&restored, &SchedulerControl::viewChanged);
-        restored.restoreLayout(file);
+        scheduler::restoreSchedulerLayout(restored, file);
         QCOMPARE(view.size(), 1);
         QCOMPARE(restored.viewType(), SchedulerViewType::Month);
         QCOMPARE(restored.groupBy(), SchedulerGroupBy::Date);
@@ -805,7 +806,8 @@ private Q_SLOTS:
         const QStringList keys = file.readSection(QStringLiteral("Scheduler"));
         QVERIFY(!keys.join(u',').contains(QStringLiteral("Resource"), Qt::CaseInsensitive));
         // A missing section changes nothing.
-        restored.restoreLayout(ui::IniFile(dir.filePath(QStringLiteral("none.ini"))));
+        scheduler::restoreSchedulerLayout(restored,
+                                          ui::IniFile(dir.filePath(QStringLiteral("none.ini"))));
         QCOMPARE(restored.viewType(), SchedulerViewType::Month);
     }
 
