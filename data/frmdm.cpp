@@ -390,7 +390,8 @@ void TfrmDM::Unlock() {
 
 bool TfrmDM::Busy() const {
     const db::DataSetState state = SchedulerDataSet->state();
-    return reloading_ > 0 || state == db::DataSetState::Edit || state == db::DataSetState::Insert;
+    return reloading_ > 0 || savingEvent_ > 0 || state == db::DataSetState::Edit ||
+           state == db::DataSetState::Insert;
 }
 
 bool TfrmDM::PutOffWhileBusy() {
@@ -534,6 +535,10 @@ void TfrmDM::SchedulerDataSetBeforePost(db::DataSet& dataSet) {
 }
 
 void TfrmDM::SchedulerDataSetAfterPost(db::DataSet& dataSet) {
+    // The dataset is back in browse state here, but the custom values are still written for its
+    // current row: a reload now would move it.
+    ++savingEvent_;
+    const auto saved = qScopeGuard([this] { --savingEvent_; });
     customFieldsManager_->AfterEventPost(dataSet);
     if (postBatchCount == 0 && host_ != nullptr)
         host_->PostRefreshAll();

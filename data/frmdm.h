@@ -147,6 +147,7 @@ private:
     bool AutoRefresh = false;
     int postBatchCount = 0;
     int reloading_ = 0;
+    int savingEvent_ = 0;
     bool refreshWaiting_ = false;
     bool settingsSaved_ = false;
     std::function<QDate()> today_;

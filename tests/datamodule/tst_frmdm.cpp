@@ -30,6 +30,8 @@ class TestHost : public DataModuleHost {
 public:
     void SetStatusPanel(const QString& id, const QString& text, int image) override {
         statuses << QStringLiteral("%1=%2/%3").arg(id, text).arg(image);
+        if (statusShown)
+            statusShown();
     }
     void ApplyUserPermissions() override { ++permissionsApplied; }
     void RebuildResourceList() override { ++resourceListsBuilt; }
@@ -52,6 +54,16 @@ public:
     bool active = true, busy = false;
     QSet<int> hidden;
     std::function<bool(ConnectionParams&)> edit;
+    std::function<void()> statusShown;
+};
+
+class CallingHooks : public CustomFieldsHooks {
+public:
+    void AfterEventPost(db::DataSet&) override {
+        if (afterEventPost)
+            afterEventPost();
+    }
+    std::function<void()> afterEventPost;
 };
 
 // No keyring: the password goes to the settings file.
@@ -529,6 +541,102 @@ private Q_SLOTS:
                          key)
                     .toString()),
             QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    }
+
+    // A refresh asked for while an event is being saved (the queued request after an earlier
+    // save, or a direct reload) waits for the save: it runs after it, and the row holds the
+    // values posted.
+    void refreshDuringSave_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("reload before the row is written") << QStringLiteral("beforePost");
+        QTest::newRow("queued refresh handled during the update command")
+            << QStringLiteral("command");
+        QTest::newRow("reload while the custom values are written") << QStringLiteral("afterPost");
+    }
+    void refreshDuringSave() {
+        QFETCH(QString, request);
+        setUpDatabase(Provider::SQLite);
+        auto ini = settingsFor(QStringLiteral("r"));
+        TestHost host;
+        CallingHooks hooks;
+        auto dm = dataModule(*ini, &host);
+        dm->SetCustomFieldsHooks(&hooks);
+        dm->Connect();
+        db::DataSet* events = dm->SchedulerDataSet;
+        const auto currentGuid = [events] {
+            return events->fieldByName(QStringLiteral("GUID")).asString().toLower();
+        };
+        QStringList order;
+        events->afterOpen.connect([&](db::DataSet&) { order << QStringLiteral("load"); });
+        bool saving = false;
+        QString rowAfterRequest;
+        const auto requestRefresh = [&] {
+            if (!saving)
+                return;
+            saving = false;
+            if (request == u"command") {
+                // What the status bar once did: handle waiting messages while a command runs.
+                QCoreApplication::processEvents();
+            } else {
+                dm->RefreshData();
+            }
+            rowAfterRequest = currentGuid();
+        };
+        events->beforePost.connect([&](db::DataSet&) {
+            if (request == u"beforePost")
+                requestRefresh();
+        });
+        host.statusShown = [&] {
+            if (request == u"command")
+                requestRefresh();
+        };
+        hooks.afterEventPost = [&] {
+            if (request == u"afterPost")
+                requestRefresh();
+        };
+        events->afterPost.connect([&](db::DataSet&) { order << QStringLiteral("saved"); });
+
+        QVERIFY(events->locate(QStringLiteral("GUID"), e1, {.caseInsensitive = true}));
+        events->edit();
+        events->fieldByName(QStringLiteral("Caption")).setValue(QStringLiteral("planning, moved"));
+        events->fieldByName(QStringLiteral("Location")).setValue(QStringLiteral("room 7"));
+        // The refresh that an earlier save asked for, as the main window queues it.
+        QMetaObject::invokeMethod(
+            dm.get(), [&] { dm->RefreshAll(); }, Qt::QueuedConnection);
+        saving = true;
+        QVERIFY(events->post());
+        QVERIFY(!saving);  // the request was made during the save
+
+        // Nothing was reloaded inside the save; the current row is the saved event.
+        QCOMPARE(order, QStringList{QStringLiteral("saved")});
+        QCOMPARE(rowAfterRequest, e1.toLower());
+        QCOMPARE(events->state(), db::DataSetState::Browse);
+        QCOMPARE(currentGuid(), e1.toLower());
+        QCOMPARE(events->fieldByName(QStringLiteral("Caption")).asString(),
+                 QStringLiteral("planning, moved"));
+
+        // The refresh runs afterwards, and the reloaded and the stored row hold the values.
+        QTRY_VERIFY(order.contains(QStringLiteral("load")));
+        QCOMPARE(order.first(), QStringLiteral("saved"));
+        QVERIFY(events->locate(QStringLiteral("GUID"), e1, {.caseInsensitive = true}));
+        QCOMPARE(events->fieldByName(QStringLiteral("Caption")).asString(),
+                 QStringLiteral("planning, moved"));
+        QCOMPARE(events->fieldByName(QStringLiteral("Location")).asString(),
+                 QStringLiteral("room 7"));
+        db::Connection& c = *dm->myCon;
+        const QString where = QStringLiteral(" FROM %1 WHERE %2 = :g")
+                                  .arg(c.dialect().quoteName(QStringLiteral("SchedulerTable")),
+                                       q(c, QStringLiteral("GUID")));
+        const QVariantMap key{{QStringLiteral(":g"), e1}};
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT %1").arg(q(c, QStringLiteral("Caption"))) + where, key)
+                .toString(),
+            QStringLiteral("planning, moved"));
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT %1").arg(q(c, QStringLiteral("Location"))) + where, key)
+                .toString(),
+            QStringLiteral("room 7"));
+        QCOMPARE(prompts, QStringList());
     }
 
     void postBatches() {
