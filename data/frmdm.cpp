@@ -289,9 +289,12 @@ void TfrmDM::Connect() {
             OpenConnectionOnce();
             RefreshAll();
             return;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            // A refused file says why; other failures get the general message.
             ui::PromptService::error(
-                QStringLiteral("The application cannot connect to the database."));
+                dynamic_cast<const ForeignDatabaseError*>(&e) != nullptr
+                    ? e.message()
+                    : QStringLiteral("The application cannot connect to the database."));
             if (host_ != nullptr && host_->EditConnectionParams(connectionParams)) {
                 myCon->close();
                 continue;

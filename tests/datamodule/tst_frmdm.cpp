@@ -262,6 +262,63 @@ private Q_SLOTS:
         QVERIFY(prompts.isEmpty());
     }
 
+    // The file named in the settings is checked before the connection opens (which migrates):
+    // an empty file gets the schema, a file of another kind is refused with the reason and left
+    // untouched, and the parameters dialog follows.
+    void connectChecksTheFile_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("empty file") << QStringLiteral("empty") << QString();
+        QTest::newRow("other program's database")
+            << QStringLiteral("foreign")
+            << QStringLiteral(
+                   "The file '%1' is not an Agendix database: it holds the tables of another "
+                   "program. Choose an Agendix database or an empty file.");
+        QTest::newRow("text file")
+            << QStringLiteral("text") << QStringLiteral("The file '%1' is not a database.");
+    }
+    void connectChecksTheFile() {
+        QFETCH(QString, content);
+        QFETCH(QString, refusal);
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("chosen.db"));
+        if (content == u"foreign") {
+            db::Connection c;
+            c.open({Provider::SQLite, {}, file, {}, {}, 5});
+            c.execute(QStringLiteral("CREATE TABLE t (x INT)"));
+            c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (content == u"text")
+                f.write("Appointments for next week:\nMonday 9:00 dentist\n");
+        }
+        const auto bytes = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        ui::IniFile ini(tmp.filePath(QStringLiteral("Settings.ini")));
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("Provider"),
+                        QStringLiteral("SQLite"));
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("DataBase"), file);
+        TestHost host;
+        TfrmDM dm(&ini, &host, std::make_unique<NoKeyring>());
+        if (refusal.isEmpty()) {
+            dm.Connect();
+            QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(u'\n')));
+            QCOMPARE(SchemaMigration::storedVersion(*dm.myCon), SchemaScripts::kCurrentVersion);
+            QVERIFY(dm.ADOUsers->locate(QStringLiteral("LoginName"), QStringLiteral("wexor")));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(ForeignDatabaseError, dm.Connect());
+        QCOMPARE(prompts, QStringList{QString(refusal).replace(QStringLiteral("%1"), file)});
+        QCOMPARE(host.dialogs, 1);
+        QVERIFY(!dm.myCon->isConnected());
+        QCOMPARE(bytes(), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    }
+
     void embeddedDefault() {
         // No provider and no server: Agendix.db beside the settings, created with the account.
         QTemporaryDir tmp;
