@@ -45,8 +45,9 @@ public:
     QString EmbeddedDatabaseFile() const;
 
     // Opens the connection (creating the embedded default database when it is meant and missing)
-    // and loads everything. On a database error: the message, the parameters dialog on
-    // connectionParams, and again after OK; after Cancel the error propagates.
+    // and loads everything. On a database error: the message (for a refused file its reason),
+    // the parameters dialog on connectionParams, and again after OK; after Cancel the error
+    // propagates.
     void Connect();
 
     // Writes the connection keys to the settings file and the password to the keyring. The main
