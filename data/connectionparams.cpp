@@ -1,8 +1,32 @@
 #include "connectionparams.h"
 
+#include "schemacreator.h"
+
 #include "platform/db/connection.h"
 
+#include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QAtomicInt inspectionCounter;
+
+// Tables every database of this program has had since its first version, for databases older
+// than the version table.
+const QStringList& agendixTables() {
+    static const QStringList tables{
+        QStringLiteral("schedulertable"), QStringLiteral("resourcestable"),
+        QStringLiteral("plannerusers"), QStringLiteral("plannerpermissions"),
+        QStringLiteral("planneruseraccess")};
+    return tables;
+}
+
+}  // namespace
 
 bool ConnectionParams::IsEmbeddedDefault() const {
     return Trimmed(provider_).isEmpty() && Trimmed(dataSource_).isEmpty();
@@ -31,13 +55,88 @@ db::ConnectionSettings ConnectionParams::ToSettings(const QString& embeddedFile,
     return s;
 }
 
+ConnectionParams::FileContent ConnectionParams::InspectSqliteFile(const QString& path) {
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw DatabaseError(QStringLiteral("The database file '%1' cannot be read: %2")
+                                    .arg(path, file.errorString()));
+        const QByteArray header = file.read(16);
+        // An empty file is an empty database; anything else starts with SQLite's header.
+        if (!header.isEmpty() && header != QByteArray("SQLite format 3\0", 16))
+            return FileContent::NotADatabase;
+    }
+    // A bare connection: ours would switch the journal mode, which writes the file. (A read-only
+    // one would leave the log files of a database in write-ahead mode behind.)
+    const QString name =
+        QStringLiteral("agendix-inspection-%1").arg(inspectionCounter.fetchAndAddRelaxed(1) + 1);
+    const auto remove = qScopeGuard([&name] { QSqlDatabase::removeDatabase(name); });
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    database.setDatabaseName(path);
+    QStringList objects;
+    QString failure;
+    if (database.open()) {
+        QSqlQuery query(database);
+        if (query.exec(QStringLiteral("SELECT lower(name) FROM sqlite_master"))) {
+            while (query.next())
+                objects << query.value(0).toString();
+        } else {
+            failure = query.lastError().text();
+        }
+    } else {
+        failure = database.lastError().text();
+    }
+    database.close();
+    database = QSqlDatabase();
+    if (!failure.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The database file '%1' cannot be read: %2").arg(path, failure));
+
+    if (objects.isEmpty())
+        return FileContent::Empty;
+    if (objects.contains(QStringLiteral("dbversion")))
+        return FileContent::Agendix;
+    for (const QString& table : agendixTables()) {
+        if (!objects.contains(table))
+            return FileContent::Foreign;
+    }
+    return FileContent::Agendix;
+}
+
 void ConnectionParams::OpenConnection(db::Connection* connection, int timeoutSeconds,
                                       const QString& embeddedFile) const {
+    Open(connection, timeoutSeconds, embeddedFile, true);
+}
+
+void ConnectionParams::Open(db::Connection* connection, int timeoutSeconds,
+                            const QString& embeddedFile, bool createSchema) const {
     const db::ConnectionSettings s = ToSettings(embeddedFile, timeoutSeconds);
     if (s.provider == db::Provider::SQLite) {
         if (s.database.isEmpty() || !QFileInfo(s.database).isFile())
             throw DatabaseError(
                 QStringLiteral("The database file '%1' does not exist.").arg(s.database));
+        // Checked before the connection opens: opening runs the migration scripts.
+        switch (InspectSqliteFile(s.database)) {
+            case FileContent::NotADatabase:
+                throw ForeignDatabaseError(
+                    QStringLiteral("The file '%1' is not a database.").arg(s.database));
+            case FileContent::Foreign:
+                throw ForeignDatabaseError(
+                    QStringLiteral("The file '%1' is not an Agendix database: it holds the "
+                                   "tables of another program. Choose an Agendix database or "
+                                   "an empty file.")
+                        .arg(s.database));
+            case FileContent::Empty:
+                if (createSchema) {
+                    db::Connection setup;
+                    setup.open(s);
+                    SchemaCreator::create(setup, SchemaCreator::Options{});
+                    setup.close();
+                }
+                break;
+            case FileContent::Agendix:
+                break;
+        }
     } else if (s.server.trimmed().isEmpty()) {
         throw DatabaseError(QStringLiteral("No database server is given."));
     }
@@ -53,9 +152,11 @@ void ConnectionParams::OpenConnection(db::Connection* connection, int timeoutSec
 bool ConnectionParams::TestConnection(int timeoutSeconds, const QString& embeddedFile) const {
     try {
         db::Connection temporary;
-        OpenConnection(&temporary, timeoutSeconds, embeddedFile);
+        Open(&temporary, timeoutSeconds, embeddedFile, false);
         temporary.close();
         return true;
+    } catch (const ForeignDatabaseError&) {
+        throw;
     } catch (const DatabaseError&) {
         return false;
     }

@@ -166,6 +166,7 @@ void TfrmDatabaseParameters::btnOkClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
     bool connected = false;
+    QString refusal;
     {
         struct Restore {
             QLabel* status;
@@ -174,12 +175,19 @@ void TfrmDatabaseParameters::btnOkClick() {
                 QApplication::restoreOverrideCursor();
             }
         } restore{lblStatus};
-        connected = tester_(params_);
+        try {
+            connected = tester_(params_);
+        } catch (const ForeignDatabaseError& e) {
+            refusal = e.message();
+        }
     }
     if (connected) {
         accept();
         return;
     }
-    ui::PromptService::error(QStringLiteral(
-        "The application cannot connect to the database with the parameters specified."));
+    ui::PromptService::error(
+        !refusal.isEmpty()
+            ? refusal
+            : QStringLiteral(
+                  "The application cannot connect to the database with the parameters specified."));
 }

@@ -292,9 +292,12 @@ void TfrmDM::Connect() {
             OpenConnectionOnce();
             RefreshAll();
             return;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            // A refused file says why; other failures get the general message.
             ui::PromptService::error(
-                QStringLiteral("The application cannot connect to the database."));
+                dynamic_cast<const ForeignDatabaseError*>(&e) != nullptr
+                    ? e.message()
+                    : QStringLiteral("The application cannot connect to the database."));
             if (host_ != nullptr && host_->EditConnectionParams(connectionParams)) {
                 myCon->close();
                 continue;
@@ -393,7 +396,8 @@ void TfrmDM::Unlock() {
 
 bool TfrmDM::Busy() const {
     const db::DataSetState state = SchedulerDataSet->state();
-    return reloading_ > 0 || state == db::DataSetState::Edit || state == db::DataSetState::Insert;
+    return reloading_ > 0 || savingEvent_ > 0 || state == db::DataSetState::Edit ||
+           state == db::DataSetState::Insert;
 }
 
 bool TfrmDM::PutOffWhileBusy() {
@@ -538,6 +542,10 @@ void TfrmDM::SchedulerDataSetBeforePost(db::DataSet& dataSet) {
 }
 
 void TfrmDM::SchedulerDataSetAfterPost(db::DataSet& dataSet) {
+    // The dataset is back in browse state here, but the custom values are still written for its
+    // current row: a reload now would move it.
+    ++savingEvent_;
+    const auto saved = qScopeGuard([this] { --savingEvent_; });
     customFieldsManager_->AfterEventPost(dataSet);
     if (postBatchCount == 0 && host_ != nullptr)
         host_->PostRefreshAll();

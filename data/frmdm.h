@@ -48,8 +48,9 @@ public:
     QString EmbeddedDatabaseFile() const;
 
     // Opens the connection (creating the embedded default database when it is meant and missing)
-    // and loads everything. On a database error: the message, the parameters dialog on
-    // connectionParams, and again after OK; after Cancel the error propagates.
+    // and loads everything. On a database error: the message (for a refused file its reason),
+    // the parameters dialog on connectionParams, and again after OK; after Cancel the error
+    // propagates.
     void Connect();
 
     // Writes the connection keys to the settings file and the password to the keyring. The main
@@ -150,6 +151,7 @@ private:
     bool AutoRefresh = false;
     int postBatchCount = 0;
     int reloading_ = 0;
+    int savingEvent_ = 0;
     bool refreshWaiting_ = false;
     bool settingsSaved_ = false;
     std::function<QDate()> today_;

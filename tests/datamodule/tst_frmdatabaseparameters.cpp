@@ -1,16 +1,28 @@
 // The database parameters dialog: what OK writes into the record, the connection test, keys.
+#include "common/executescript.h"
 #include "data/frmdatabaseparameters.h"
 #include "data/schemacreator.h"
+#include "data/schemascripts.h"
 #include "platform/db/connection.h"
 #include "platform/ui/promptservice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
 
 class TestFrmDatabaseParameters : public QObject {
     Q_OBJECT
@@ -109,35 +121,74 @@ private Q_SLOTS:
         QVERIFY(dlg.lblStatus->text().isEmpty());
     }
 
+    // What an SQLite file chosen in the dialog may be: a database of this program (also one from
+    // before the version table) or an empty file; anything else is refused with the reason and
+    // left as it was.
+    void sqliteFiles_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("refusal");
+        const QString cannot = QStringLiteral(
+            "The application cannot connect to the database with the parameters specified.");
+        QTest::newRow("empty file") << QStringLiteral("empty") << QString();
+        QTest::newRow("new path") << QStringLiteral("missing") << cannot;
+        QTest::newRow("current database") << QStringLiteral("current") << QString();
+        QTest::newRow("version 1 database") << QStringLiteral("version1") << QString();
+        QTest::newRow("other program's database")
+            << QStringLiteral("foreign")
+            << QStringLiteral(
+                   "The file '%1' is not an Agendix database: it holds the tables of another "
+                   "program. Choose an Agendix database or an empty file.");
+        QTest::newRow("text file")
+            << QStringLiteral("text") << QStringLiteral("The file '%1' is not a database.");
+    }
     void sqliteFiles() {
+        QFETCH(QString, content);
+        QFETCH(QString, refusal);
         QTemporaryDir dir;
-        const QString good = dir.filePath(QStringLiteral("good.db"));
-        {
+        const QString file = dir.filePath(QStringLiteral("chosen.db"));
+        if (content == u"empty" || content == u"text") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (content == u"text")
+                f.write("Appointments for next week:\nMonday 9:00 dentist\n");
+        } else if (content != u"missing") {
             db::Connection c;
-            c.open({db::Provider::SQLite, {}, good, {}, {}, 5});
-            c.execute(QStringLiteral("CREATE TABLE t (x INT)"));
+            c.open({db::Provider::SQLite, {}, file, {}, {}, 5});
+            if (content == u"current") {
+                SchemaCreator::Options options;
+                options.hashLimits = security::PasswordHashLimits::minimum();
+                SchemaCreator::create(c, options);
+            } else if (content == u"version1") {
+                ExecuteScript(c, SchemaScripts::baseline(db::Provider::SQLite));
+            } else {
+                c.execute(QStringLiteral("CREATE TABLE t (x INT)"));
+                c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+            }
         }
+        const QByteArray before = fileBytes(file);
+
         ConnectionParams p;
         TfrmDatabaseParameters dlg(nullptr, p);
         dlg.show();
         dlg.cmbProvider->setCurrentIndex(dlg.cmbProvider->findData(QStringLiteral("SQLite")));
-        dlg.editDatabase->setText(dir.filePath(QStringLiteral("missing.db")));
+        dlg.editDatabase->setText(file);
         dlg.btnOkClick();
-        // The failing path: the message, the dialog stays open with the typed values.
-        QCOMPARE(
-            prompts,
-            QStringList{QStringLiteral(
-                "The application cannot connect to the database with the parameters specified.")});
-        QVERIFY(dlg.isVisible());
-        QCOMPARE(p.GetDataBase(), dir.filePath(QStringLiteral("missing.db")));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.db"))));  // not created
-        dlg.editDatabase->setText(good);
-        dlg.btnOkClick();
-        QCOMPARE(prompts.size(), 1);
-        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        // OK stores the typed values whatever the outcome.
         QCOMPARE(p.GetProvider(), QStringLiteral("SQLite"));
-        QCOMPARE(p.GetDataBase(), good);
+        QCOMPARE(p.GetDataBase(), file);
         QVERIFY(p.GetDataSource().isEmpty());
+        if (refusal.isEmpty()) {
+            QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(u'\n')));
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            return;
+        }
+        // Refused: the reason, the dialog stays open, the file is not created nor touched.
+        QCOMPARE(prompts, QStringList{QString(refusal).replace(QStringLiteral("%1"), file)});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(QFile::exists(file), content != u"missing");
+        QCOMPARE(fileBytes(file), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
     }
 
     void enterAndEscape() {

@@ -30,6 +30,8 @@ class TestHost : public DataModuleHost {
 public:
     void SetStatusPanel(const QString& id, const QString& text, int image) override {
         statuses << QStringLiteral("%1=%2/%3").arg(id, text).arg(image);
+        if (statusShown)
+            statusShown();
     }
     void ApplyUserPermissions() override { ++permissionsApplied; }
     void RebuildResourceList() override { ++resourceListsBuilt; }
@@ -52,6 +54,16 @@ public:
     bool active = true, busy = false;
     QSet<int> hidden;
     std::function<bool(ConnectionParams&)> edit;
+    std::function<void()> statusShown;
+};
+
+class CallingHooks : public CustomFieldsHooks {
+public:
+    void AfterEventPost(db::DataSet&) override {
+        if (afterEventPost)
+            afterEventPost();
+    }
+    std::function<void()> afterEventPost;
 };
 
 // No keyring: the password goes to the settings file.
@@ -248,6 +260,63 @@ private Q_SLOTS:
         dm.Connect();
         QCOMPARE(SchemaMigration::storedVersion(*dm.myCon), 4);
         QVERIFY(prompts.isEmpty());
+    }
+
+    // The file named in the settings is checked before the connection opens (which migrates):
+    // an empty file gets the schema, a file of another kind is refused with the reason and left
+    // untouched, and the parameters dialog follows.
+    void connectChecksTheFile_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("empty file") << QStringLiteral("empty") << QString();
+        QTest::newRow("other program's database")
+            << QStringLiteral("foreign")
+            << QStringLiteral(
+                   "The file '%1' is not an Agendix database: it holds the tables of another "
+                   "program. Choose an Agendix database or an empty file.");
+        QTest::newRow("text file")
+            << QStringLiteral("text") << QStringLiteral("The file '%1' is not a database.");
+    }
+    void connectChecksTheFile() {
+        QFETCH(QString, content);
+        QFETCH(QString, refusal);
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("chosen.db"));
+        if (content == u"foreign") {
+            db::Connection c;
+            c.open({Provider::SQLite, {}, file, {}, {}, 5});
+            c.execute(QStringLiteral("CREATE TABLE t (x INT)"));
+            c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (content == u"text")
+                f.write("Appointments for next week:\nMonday 9:00 dentist\n");
+        }
+        const auto bytes = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        ui::IniFile ini(tmp.filePath(QStringLiteral("Settings.ini")));
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("Provider"),
+                        QStringLiteral("SQLite"));
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("DataBase"), file);
+        TestHost host;
+        TfrmDM dm(&ini, &host, std::make_unique<NoKeyring>());
+        if (refusal.isEmpty()) {
+            dm.Connect();
+            QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(u'\n')));
+            QCOMPARE(SchemaMigration::storedVersion(*dm.myCon), SchemaScripts::kCurrentVersion);
+            QVERIFY(dm.ADOUsers->locate(QStringLiteral("LoginName"), QStringLiteral("wexor")));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(ForeignDatabaseError, dm.Connect());
+        QCOMPARE(prompts, QStringList{QString(refusal).replace(QStringLiteral("%1"), file)});
+        QCOMPARE(host.dialogs, 1);
+        QVERIFY(!dm.myCon->isConnected());
+        QCOMPARE(bytes(), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
     }
 
     void embeddedDefault() {
@@ -529,6 +598,102 @@ private Q_SLOTS:
                          key)
                     .toString()),
             QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    }
+
+    // A refresh asked for while an event is being saved (the queued request after an earlier
+    // save, or a direct reload) waits for the save: it runs after it, and the row holds the
+    // values posted.
+    void refreshDuringSave_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("reload before the row is written") << QStringLiteral("beforePost");
+        QTest::newRow("queued refresh handled during the update command")
+            << QStringLiteral("command");
+        QTest::newRow("reload while the custom values are written") << QStringLiteral("afterPost");
+    }
+    void refreshDuringSave() {
+        QFETCH(QString, request);
+        setUpDatabase(Provider::SQLite);
+        auto ini = settingsFor(QStringLiteral("r"));
+        TestHost host;
+        CallingHooks hooks;
+        auto dm = dataModule(*ini, &host);
+        dm->SetCustomFieldsHooks(&hooks);
+        dm->Connect();
+        db::DataSet* events = dm->SchedulerDataSet;
+        const auto currentGuid = [events] {
+            return events->fieldByName(QStringLiteral("GUID")).asString().toLower();
+        };
+        QStringList order;
+        events->afterOpen.connect([&](db::DataSet&) { order << QStringLiteral("load"); });
+        bool saving = false;
+        QString rowAfterRequest;
+        const auto requestRefresh = [&] {
+            if (!saving)
+                return;
+            saving = false;
+            if (request == u"command") {
+                // What the status bar once did: handle waiting messages while a command runs.
+                QCoreApplication::processEvents();
+            } else {
+                dm->RefreshData();
+            }
+            rowAfterRequest = currentGuid();
+        };
+        events->beforePost.connect([&](db::DataSet&) {
+            if (request == u"beforePost")
+                requestRefresh();
+        });
+        host.statusShown = [&] {
+            if (request == u"command")
+                requestRefresh();
+        };
+        hooks.afterEventPost = [&] {
+            if (request == u"afterPost")
+                requestRefresh();
+        };
+        events->afterPost.connect([&](db::DataSet&) { order << QStringLiteral("saved"); });
+
+        QVERIFY(events->locate(QStringLiteral("GUID"), e1, {.caseInsensitive = true}));
+        events->edit();
+        events->fieldByName(QStringLiteral("Caption")).setValue(QStringLiteral("planning, moved"));
+        events->fieldByName(QStringLiteral("Location")).setValue(QStringLiteral("room 7"));
+        // The refresh that an earlier save asked for, as the main window queues it.
+        QMetaObject::invokeMethod(
+            dm.get(), [&] { dm->RefreshAll(); }, Qt::QueuedConnection);
+        saving = true;
+        QVERIFY(events->post());
+        QVERIFY(!saving);  // the request was made during the save
+
+        // Nothing was reloaded inside the save; the current row is the saved event.
+        QCOMPARE(order, QStringList{QStringLiteral("saved")});
+        QCOMPARE(rowAfterRequest, e1.toLower());
+        QCOMPARE(events->state(), db::DataSetState::Browse);
+        QCOMPARE(currentGuid(), e1.toLower());
+        QCOMPARE(events->fieldByName(QStringLiteral("Caption")).asString(),
+                 QStringLiteral("planning, moved"));
+
+        // The refresh runs afterwards, and the reloaded and the stored row hold the values.
+        QTRY_VERIFY(order.contains(QStringLiteral("load")));
+        QCOMPARE(order.first(), QStringLiteral("saved"));
+        QVERIFY(events->locate(QStringLiteral("GUID"), e1, {.caseInsensitive = true}));
+        QCOMPARE(events->fieldByName(QStringLiteral("Caption")).asString(),
+                 QStringLiteral("planning, moved"));
+        QCOMPARE(events->fieldByName(QStringLiteral("Location")).asString(),
+                 QStringLiteral("room 7"));
+        db::Connection& c = *dm->myCon;
+        const QString where = QStringLiteral(" FROM %1 WHERE %2 = :g")
+                                  .arg(c.dialect().quoteName(QStringLiteral("SchedulerTable")),
+                                       q(c, QStringLiteral("GUID")));
+        const QVariantMap key{{QStringLiteral(":g"), e1}};
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT %1").arg(q(c, QStringLiteral("Caption"))) + where, key)
+                .toString(),
+            QStringLiteral("planning, moved"));
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT %1").arg(q(c, QStringLiteral("Location"))) + where, key)
+                .toString(),
+            QStringLiteral("room 7"));
+        QCOMPARE(prompts, QStringList());
     }
 
     void postBatches() {
