@@ -5,9 +5,12 @@
 #include "datenavigator.h"
 #include "dayselection.h"
 #include "eventlabels.h"
+#include "schedulerinplaceeditor.h"
 #include "schedulermenus.h"
 #include "schedulertime.h"
+#include "schedulerviewcontent.h"
 
+#include "platform/ui/errorreport.h"
 #include "platform/ui/inifile.h"
 
 #include <QApplication>
@@ -37,18 +40,32 @@ public:
     }
 
 protected:
+    // Every gesture may write to the database: its errors are shown here, where the event
+    // loop enters.
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         control_->paintView(painter);
     }
     void resizeEvent(QResizeEvent*) override { control_->relayout(); }
-    void mousePressEvent(QMouseEvent* e) override { control_->mousePress(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { control_->mouseMove(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { control_->mouseRelease(e); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { control_->mouseDoubleClick(e); }
-    void keyPressEvent(QKeyEvent* e) override { control_->keyPress(e); }
+    void mousePressEvent(QMouseEvent* e) override {
+        ui::reportErrors([&] { control_->mousePress(e); });
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        ui::reportErrors([&] { control_->mouseMove(e); });
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        ui::reportErrors([&] { control_->mouseRelease(e); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        ui::reportErrors([&] { control_->mouseDoubleClick(e); });
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        ui::reportErrors([&] { control_->keyPress(e); });
+    }
     void wheelEvent(QWheelEvent* e) override { control_->wheel(e); }
-    void contextMenuEvent(QContextMenuEvent* e) override { control_->contextMenu(e); }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        ui::reportErrors([&] { control_->contextMenu(e); });
+    }
     // Tab walks through the events instead of leaving the view.
     bool focusNextPrevChild(bool) override { return false; }
 
@@ -101,6 +118,7 @@ SchedulerControl::SchedulerControl(QWidget* parent)
     connect(navigator_, &DateNavigator::selectionChanged, this,
             &SchedulerControl::navigatorSelectionChanged);
     rebuildSidePanel();
+    inPlace_ = new SchedulerInPlaceEditor(this);
 
     // The current-time mark moves with the clock.
     auto* clock = new QTimer(this);
@@ -124,12 +142,7 @@ void SchedulerControl::navigatorSelectionChanged(QDate first, QDate last) {
 }
 
 SchedulerControl::~SchedulerControl() {
-    // The editor loses its focus while the children go: that must not commit into a half
-    // destroyed control.
-    if (inPlaceEditor_) {
-        inPlaceEditor_->removeEventFilter(this);
-        disconnect(inPlaceEditor_, nullptr, this, nullptr);
-    }
+    inPlace_->detach();
     for (const auto& c : std::as_const(storageConnections_))
         disconnect(c);
 }
@@ -392,56 +405,17 @@ void SchedulerControl::reloadEvents() {
 }
 
 void SchedulerControl::collectEvents() {
-    shown_.clear();
-    QSet<int> ids;
-    std::vector<SchedulerLayoutResource> resources;
-    if (storage_) {
-        for (int i = 0; i < storage_->resourceCount(); ++i) {
-            const SchedulerResource& r = storage_->resource(i);
-            if (!r.visible)
-                continue;
-            resources.push_back({r.id.toInt(), r.name, r.qcolor(), r.readOnly});
-            ids.insert(r.id.toInt());
-        }
-        const QDateTime from(days_.front(), QTime(0, 0));
-        const QDateTime to(days_.back().addDays(1), QTime(0, 0));
-        shown_ = storage_->eventsInPeriod(from, to, ids);
-        if (!resources.empty() && ids.isEmpty())
-            shown_.clear();
-    }
+    SchedulerViewContent content =
+        SchedulerViewContent::collect(storage_, days_.front(), days_.back());
+    shown_ = std::move(content.shown);
     // The selection keeps the events that are still shown.
     const qsizetype before = selection_.size();
     selection_.removeIf([this](const Key& k) { return shownIndexOf(k) < 0; });
     if (selection_.size() != before)
         Q_EMIT eventSelectionChanged();
-
-    SchedulerViewLayout::Input in;
-    in.resources = std::move(resources);
-    in.events.reserve(size_t(shown_.size()));
-    looks_.clear();
-    looks_.reserve(size_t(shown_.size()));
-    for (const SchedulerEventOccurrence& o : std::as_const(shown_)) {
-        const SchedulerEvent& e = *o.event;
-        in.events.push_back({o.startWall, o.finishWall,
-                             e.hasResource() ? e.resourceId().toInt() : 0, e.hasResource(),
-                             e.isAllDay()});
-        SchedulerEventLook look;
-        look.caption = e.caption();
-        look.location = e.location();
-        look.label = colorFromValue(e.labelColor());
-        look.state = e.state();
-        look.recurring = o.type == TcxEventType::etOccurrence || o.type == TcxEventType::etCustom;
-        if (storage_ && e.hasResource()) {
-            const int r = storage_->resourceIndexOf(e.resourceId());
-            if (r >= 0) {
-                look.resource = storage_->resource(r).qcolor();
-                look.readOnly = storage_->resource(r).readOnly;
-            }
-        }
-        looks_.push_back(std::move(look));
-    }
-    layoutResources_ = std::move(in.resources);
-    layoutEvents_ = std::move(in.events);
+    layoutResources_ = std::move(content.resources);
+    layoutEvents_ = std::move(content.events);
+    looks_ = std::move(content.looks);
 }
 
 void SchedulerControl::relayout() {
@@ -452,19 +426,7 @@ void SchedulerControl::relayout() {
     in.groupBy = groupBy_;
     in.days = days_;
     in.size = viewArea_->size();
-    const QFontMetrics fm(viewArea_->font());
-    SchedulerMetrics& m = in.metrics;
-    const int line = fm.height();
-    m.headerHeight = line + line / 2 + 2;
-    m.slotHeight = line + line / 3 + 2;
-    m.laneHeight = line + line / 3 + 2;
-    m.dayNumberHeight = line + 4;
-    m.rulerWidth =
-        fm.horizontalAdvance(QLocale().toString(QTime(23, 59), QLocale::ShortFormat)) + line;
-    m.edge = std::max(3, line / 4);
-    m.gap = std::max(2, line / 8);
-    m.rightMargin = std::max(6, line / 2);
-    m.slotMinutes = timeScale_;
+    in.metrics = schedulerMetricsFor(viewArea_->font(), timeScale_);
     if (scrollY_ < 0) {
         in.scrollY = 0;
         layout_.build(in);
@@ -630,123 +592,15 @@ void SchedulerControl::deleteSelectedEvents() {
 // --- in-place editor ---
 
 void SchedulerControl::startInPlaceEditing(const QString& text) {
-    if (!storage_)
-        return;
-    QRect rect;
-    QString initial = text;
-    inPlaceKey_ = {};
-    inPlaceNew_ = false;
-    if (!selection_.isEmpty() && text.isEmpty()) {
-        const int i = shownIndexOf(selection_.front());
-        if (i < 0 || looks_[size_t(i)].readOnly)
-            return;
-        const int b = layout_.firstBoxOf(i);
-        if (b < 0)
-            return;
-        rect = layout_.boxes()[size_t(b)].rect;
-        inPlaceKey_ = selection_.front();
-        initial = shown_[i].event->caption();
-    } else {
-        if (cellColumn_ < 0 || resourceReadOnly(columnResource(cellColumn_)))
-            return;
-        if (viewType_ == SchedulerViewType::Month) {
-            rect = layout_.slotRect(cellColumn_, cellStart_);
-            rect.setHeight(layout_.input().metrics.laneHeight + 4);
-            rect.translate(0, layout_.input().metrics.dayNumberHeight);
-        } else if (cellFinish_ - cellStart_ >= kMsecsPerDay && cellStart_ % kMsecsPerDay == 0) {
-            const SchedulerColumn& c = layout_.columns()[size_t(cellColumn_)];
-            rect = QRect(c.left, layout_.allDayArea().top(), c.width,
-                         layout_.input().metrics.laneHeight + 4);
-        } else {
-            rect = layout_.spanRect(cellColumn_, cellStart_, cellFinish_);
-        }
-        inPlaceNew_ = true;
-    }
-    if (!inPlaceEditor_) {
-        inPlaceEditor_ = new QLineEdit(viewArea_);
-        inPlaceEditor_->setObjectName(QStringLiteral("schedulerInPlaceEditor"));
-        inPlaceEditor_->installEventFilter(this);
-        connect(inPlaceEditor_, &QLineEdit::editingFinished, this, [this] { commitInPlace(); });
-    }
-    inPlaceClosing_ = false;
-    const int height = std::max(rect.height(), inPlaceEditor_->sizeHint().height());
-    inPlaceEditor_->setGeometry(rect.x(), rect.y(), std::max(rect.width(), 60), height);
-    inPlaceEditor_->setText(initial);
-    if (text.isEmpty())
-        inPlaceEditor_->selectAll();
-    else
-        inPlaceEditor_->end(false);
-    inPlaceEditor_->show();
-    inPlaceEditor_->setFocus();
+    inPlace_->start(text);
 }
 
 bool SchedulerControl::isEditingInPlace() const {
-    return inPlaceEditor_ && inPlaceEditor_->isVisible();
+    return inPlace_->isEditing();
 }
 
-void SchedulerControl::commitInPlace() {
-    if (!isEditingInPlace() || inPlaceClosing_)
-        return;
-    inPlaceClosing_ = true;
-    const QString caption = inPlaceEditor_->text();
-    inPlaceEditor_->hide();
-    viewArea_->setFocus();
-    if (!storage_)
-        return;
-    if (inPlaceNew_) {
-        if (caption.trimmed().isEmpty())
-            return;
-        qint64 start = cellStart_;
-        qint64 finish = cellFinish_;
-        const bool allDay = viewType_ == SchedulerViewType::Month ||
-                            (finish - start >= kMsecsPerDay && start % kMsecsPerDay == 0);
-        if (viewType_ == SchedulerViewType::Month)
-            finish = start / kMsecsPerDay * kMsecsPerDay + kMsecsPerDay;
-        SchedulerEvent* e = storage_->createEvent();
-        e->BeginEditing();
-        e->setCaption(caption);
-        e->setStartWall(start);
-        e->setFinishWall(finish);
-        e->setAllDay(allDay);
-        e->setState(EventState::Busy);
-        const QVariant resource = columnResource(cellColumn_);
-        if (resource.isValid())
-            e->setResourceId(resource);
-        const QUuid id = e->id();
-        e->EndEditing();
-        if (const auto shown = findShownEvent(id))
-            selection_ = {keyOf(*shown)};
-        relayout();
-        return;
-    }
-    const int i = shownIndexOf(inPlaceKey_);
-    if (i < 0 || shown_[i].event->caption() == caption)
-        return;
-    actions_.change(shown_[i], [&](SchedulerEvent& e, bool) { e.setCaption(caption); });
-}
-
-void SchedulerControl::cancelInPlace() {
-    if (!isEditingInPlace())
-        return;
-    inPlaceClosing_ = true;
-    inPlaceEditor_->hide();
-    viewArea_->setFocus();
-}
-
-bool SchedulerControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == inPlaceEditor_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
-            cancelInPlace();
-            return true;
-        }
-        // Consumed here, or the view would take the key for "open the editor".
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            commitInPlace();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+QLineEdit* SchedulerControl::inPlaceEditor() const {
+    return inPlace_->editor();
 }
 
 // --- mouse and keyboard ---
@@ -756,7 +610,7 @@ void SchedulerControl::mousePress(QMouseEvent* event) {
         return;
     viewArea_->setFocus(Qt::MouseFocusReason);
     if (isEditingInPlace())
-        commitInPlace();
+        inPlace_->commit();
     const QPoint pos = event->position().toPoint();
     const SchedulerHit hit = layout_.hitTest(pos);
     pressHit_ = hit;

@@ -31,6 +31,7 @@ namespace scheduler {
 
 class ControlBox;
 class DateNavigator;
+class SchedulerInPlaceEditor;
 class SchedulerViewArea;
 
 enum class SchedulerViewPosition : int { Left = 0, Right = 1 };
@@ -125,7 +126,7 @@ public:
     // The in-place caption editor of a new event in the selected cells or of the selected event.
     void startInPlaceEditing(const QString& text = {});
     bool isEditingInPlace() const;
-    QLineEdit* inPlaceEditor() const { return inPlaceEditor_; }
+    QLineEdit* inPlaceEditor() const;
 
     // The context menus as they open; the control runs them at the mouse position.
     std::unique_ptr<QMenu> createCellPopupMenu();
@@ -147,12 +148,12 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SchedulerViewArea;
 
     friend class SchedulerMenus;
+    friend class SchedulerInPlaceEditor;
 
     struct Key {
         QUuid id;
@@ -194,8 +195,6 @@ private:
     void moveCellSelection(int key, bool extend);
     void selectNextEvent(bool forward);
 
-    void commitInPlace();
-    void cancelInPlace();
     void navigatorSelectionChanged(QDate first, QDate last);
 
     QPointer<SchedulerStorage> storage_;
@@ -239,10 +238,6 @@ private:
     Key dragKey_;
     QList<QRect> ghost_;
 
-    Key inPlaceKey_;
-    bool inPlaceNew_ = false;
-    bool inPlaceClosing_ = false;
-
     QBoxLayout* mainLayout_ = nullptr;
     QWidget* viewPanel_ = nullptr;
     SchedulerViewArea* viewArea_ = nullptr;
@@ -251,7 +246,7 @@ private:
     DateNavigator* navigator_ = nullptr;
     ControlBox* controlBox_ = nullptr;
     bool syncingNavigator_ = false;
-    QLineEdit* inPlaceEditor_ = nullptr;
+    SchedulerInPlaceEditor* inPlace_ = nullptr;
 };
 
 }  // namespace scheduler

@@ -3,6 +3,8 @@
 #include "eventlabels.h"
 #include "schedulercontrol.h"
 
+#include "platform/ui/errorreport.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -58,13 +60,14 @@ std::unique_ptr<QMenu> SchedulerMenus::cellMenu(SchedulerControl& control) {
     auto menu = std::make_unique<QMenu>(c);
     menu->setObjectName(QStringLiteral("schedulerCellPopupMenu"));
     const bool readOnly = c->resourceReadOnly(c->columnResource(c->cellColumn_)) || !c->storage_;
-    QAction* a =
-        menu->addAction(QStringLiteral("&New Event"), c, [c] { c->newEvent(false, false); });
+    QAction* a = menu->addAction(QStringLiteral("&New Event"), c,
+                                 [c] { ui::reportErrors([c] { c->newEvent(false, false); }); });
     a->setEnabled(!readOnly);
-    a = menu->addAction(QStringLiteral("New All Day &Event"), c, [c] { c->newEvent(true, false); });
+    a = menu->addAction(QStringLiteral("New All Day &Event"), c,
+                        [c] { ui::reportErrors([c] { c->newEvent(true, false); }); });
     a->setEnabled(!readOnly);
     a = menu->addAction(QStringLiteral("New &Recurring Event"), c,
-                        [c] { c->newEvent(false, true); });
+                        [c] { ui::reportErrors([c] { c->newEvent(false, true); }); });
     a->setEnabled(!readOnly);
     menu->addSeparator();
     menu->addAction(QStringLiteral("T&oday"), c, [c] {
@@ -94,17 +97,21 @@ std::unique_ptr<QMenu> SchedulerMenus::eventMenu(SchedulerControl& control) {
         keys << SchedulerControl::keyOf(o);
     // Applies a change to each selected event still shown when the item is chosen.
     const auto forEach = [c, keys](const std::function<void(SchedulerEvent&)>& change) {
-        for (const SchedulerControl::Key& k : keys) {
-            const int i = c->shownIndexOf(k);
-            if (i >= 0)
-                c->actions_.change(c->shown_[i], [&](SchedulerEvent& e, bool) { change(e); });
-        }
+        ui::reportErrors([&] {
+            for (const SchedulerControl::Key& k : keys) {
+                const int i = c->shownIndexOf(k);
+                if (i >= 0)
+                    c->actions_.change(c->shown_[i], [&](SchedulerEvent& e, bool) { change(e); });
+            }
+        });
     };
 
     QAction* open = menu->addAction(QStringLiteral("&Open"), c, [c, keys] {
-        const int i = keys.isEmpty() ? -1 : c->shownIndexOf(keys.front());
-        if (i >= 0)
-            c->editEvent(c->shown_[i], true, false);
+        ui::reportErrors([&] {
+            const int i = keys.isEmpty() ? -1 : c->shownIndexOf(keys.front());
+            if (i >= 0)
+                c->editEvent(c->shown_[i], true, false);
+        });
     });
     open->setEnabled(events.size() == 1);
 
@@ -144,7 +151,7 @@ std::unique_ptr<QMenu> SchedulerMenus::eventMenu(SchedulerControl& control) {
     menu->addSeparator();
     QAction* del = menu->addAction(QStringLiteral("&Delete"), c, [c, keys] {
         c->selection_ = keys;
-        c->deleteSelectedEvents();
+        ui::reportErrors([c] { c->deleteSelectedEvents(); });
     });
     del->setEnabled(!readOnly && !events.isEmpty());
     Q_EMIT c->eventPopupMenuPopup(menu.get(), labels);
