@@ -192,7 +192,7 @@ TResourcesSchedulerForm::~TResourcesSchedulerForm() {
     // The data module goes first; it writes its keys through the settings file, and while the
     // window is still whole, because the keyring may wait on an event loop.
     if (frmDM_)
-        frmDM_->SaveSettings();
+        frmDM_->saveSettings();
     frmDM_.reset();
     securityManager_.reset();
     statusPanels_.reset();
@@ -414,7 +414,7 @@ void TResourcesSchedulerForm::bbExitClick() {
 void TResourcesSchedulerForm::bbDatabaseParametersClick() {
     ConnectionParams copy = frmDM_->connectionParams;
     const bool ok = parametersDialog ? parametersDialog(copy) : [&] {
-        TfrmDatabaseParameters dialog(this, copy, frmDM_->EmbeddedDatabaseFile());
+        TfrmDatabaseParameters dialog(this, copy, frmDM_->embeddedDatabaseFile());
         return dialog.exec() == QDialog::Accepted;
     }();
     if (!ok || copy == frmDM_->connectionParams)
@@ -491,7 +491,7 @@ bool TResourcesSchedulerForm::CanViewResource(int resourceID) const {
 bool TResourcesSchedulerForm::EditConnectionParams(ConnectionParams& params) {
     if (parametersDialog)
         return parametersDialog(params);
-    TfrmDatabaseParameters dialog(this, params, frmDM_->EmbeddedDatabaseFile());
+    TfrmDatabaseParameters dialog(this, params, frmDM_->embeddedDatabaseFile());
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -3,9 +3,9 @@
 // median of 20 rounds and each step's share.
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
+#include "data/schedulerdatamanager.h"
 #include "data/schemacreator.h"
 #include "platform/ui/inifile.h"
-#include "data/schedulerdatamanager.h"
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>

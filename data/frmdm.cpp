@@ -16,9 +16,9 @@
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScopeGuard>
 
@@ -66,7 +66,7 @@ TfrmDM::TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host,
     connect(timerRefresh, &QTimer::timeout, this,
             [this] { ui::reportErrors([this] { timerRefreshTimer(); }); });
     queryLogger_ = std::make_unique<QueryLogger>(settingsFile_->fileName());
-    ConfigureDataSets();
+    configureDataSets();
 
     const auto read = [this](const QString& key) {
         return ConnectionParams::Trimmed(settingsFile_->readString(kSettings, key, QString()));
@@ -77,7 +77,7 @@ TfrmDM::TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host,
     connectionParams.SetDataSource(read(QStringLiteral("DataSource")));
     connectionParams.SetProvider(read(QStringLiteral("Provider")));
     if (connectionParams.GetPassWord().isEmpty() && passwordStore_) {
-        if (auto stored = passwordStore_->read(PasswordAccount()))
+        if (auto stored = passwordStore_->read(passwordAccount()))
             connectionParams.SetPassWord(*stored);
     }
     DataModuleCreate();
@@ -94,7 +94,7 @@ void TfrmDM::DataModuleCreate() {
             this,
             [this] {
                 ui::reportErrors([this] {
-                    if (!Busy())
+                    if (!busy())
                         dataManager_->ReloadIfPending();
                     else
                         refreshWaiting_ = true;
@@ -114,10 +114,10 @@ TfrmDM::~TfrmDM() {
     }
     dataManager_.reset();
     if (!settingsSaved_)
-        SaveSettings();
+        saveSettings();
 }
 
-void TfrmDM::SaveSettings() noexcept {
+void TfrmDM::saveSettings() noexcept {
     settingsSaved_ = true;
     try {
         const ConnectionParams& p = connectionParams;
@@ -125,7 +125,7 @@ void TfrmDM::SaveSettings() noexcept {
         // The password goes to the keyring where there is one; otherwise into the settings
         // file, which is then made readable by its owner only.
         const bool inKeyring = !p.GetPassWord().isEmpty() && passwordStore_ &&
-                               passwordStore_->write(PasswordAccount(), p.GetPassWord());
+                               passwordStore_->write(passwordAccount(), p.GetPassWord());
         if (!inKeyring && !p.GetPassWord().isEmpty())
             settingsFile_->restrictToOwner();
         settingsFile_->writeString(kSettings, QStringLiteral("PassWord"),
@@ -138,19 +138,19 @@ void TfrmDM::SaveSettings() noexcept {
     }
 }
 
-QString TfrmDM::PasswordAccount() const {
+QString TfrmDM::passwordAccount() const {
     const ConnectionParams& p = connectionParams;
     return QStringList{p.GetProvider(), p.GetDataSource(), p.GetDataBase(), p.GetUserID()}.join(
         u'|');
 }
 
-QString TfrmDM::EmbeddedDatabaseFile() const {
+QString TfrmDM::embeddedDatabaseFile() const {
     return QFileInfo(settingsFile_->fileName())
         .absoluteDir()
         .filePath(QStringLiteral("Agendix.db"));
 }
 
-void TfrmDM::ConfigureDataSets() {
+void TfrmDM::configureDataSets() {
     const auto dateTime = QMetaType::fromType<QDateTime>();
     const auto text = QMetaType::fromType<QString>();
     const auto integer = QMetaType::fromType<int>();
@@ -171,8 +171,8 @@ void TfrmDM::ConfigureDataSets() {
     SchedulerDataSet->afterPost.connect(this,
                                         [this](db::DataSet& ds) { SchedulerDataSetAfterPost(ds); });
     // A refresh asked for while the row was being edited or saved runs now.
-    SchedulerDataSet->afterPost.connect(this, [this](db::DataSet&) { QueueWaitingRefresh(); });
-    SchedulerDataSet->afterCancel.connect(this, [this](db::DataSet&) { QueueWaitingRefresh(); });
+    SchedulerDataSet->afterPost.connect(this, [this](db::DataSet&) { queueWaitingRefresh(); });
+    SchedulerDataSet->afterCancel.connect(this, [this](db::DataSet&) { queueWaitingRefresh(); });
     SchedulerDataSet->onPostError.connect(
         this, [this](db::DataSet& ds, const DatabaseError& e, db::PostErrorAction& action) {
             SchedulerDataSetPostError(ds, e, action);
@@ -263,10 +263,10 @@ void TfrmDM::ConfigureWrites(db::DataSet* dataSet, const QString& view, const QS
 
 // --- connecting ---
 
-void TfrmDM::EnsureEmbeddedDatabase() {
+void TfrmDM::ensureEmbeddedDatabase() {
     if (!connectionParams.IsEmbeddedDefault())
         return;
-    const QString file = EmbeddedDatabaseFile();
+    const QString file = embeddedDatabaseFile();
     if (QFileInfo::exists(file))
         return;
     QDir().mkpath(QFileInfo(file).absolutePath());
@@ -281,15 +281,15 @@ void TfrmDM::EnsureEmbeddedDatabase() {
     }
 }
 
-void TfrmDM::OpenConnectionOnce() {
-    EnsureEmbeddedDatabase();
-    connectionParams.OpenConnection(myCon, kConnectTimeout, EmbeddedDatabaseFile());
+void TfrmDM::openConnectionOnce() {
+    ensureEmbeddedDatabase();
+    connectionParams.OpenConnection(myCon, kConnectTimeout, embeddedDatabaseFile());
 }
 
 void TfrmDM::Connect() {
     for (;;) {
         try {
-            OpenConnectionOnce();
+            openConnectionOnce();
             RefreshAll();
             return;
         } catch (const DatabaseError& e) {
@@ -341,18 +341,18 @@ void TfrmDM::myConAfterConnect() {
     if (host_ != nullptr)
         options.showUpdateWindow = [this] { return host_->ShowDatabaseUpdate(); };
     SchemaMigration::run(*myCon, options);
-    SetStatus(QStringLiteral("Connected"), 0);
-    RestartTimer();
+    setStatus(QStringLiteral("Connected"), 0);
+    restartTimer();
 }
 
 void TfrmDM::myConBeforeDisconnect() {
     timerRefresh->stop();
-    SetStatus(QStringLiteral("Disconnected"), 1);
+    setStatus(QStringLiteral("Disconnected"), 1);
 }
 
 void TfrmDM::myConWillExecute(const db::CommandInfo& command) {
     timerRefresh->stop();
-    SetStatus(QStringLiteral("Querying"), 2);
+    setStatus(QStringLiteral("Querying"), 2);
     queryLogger_->willExecute(command);
 }
 
@@ -360,14 +360,14 @@ void TfrmDM::myConExecuteComplete(const db::CommandInfo& command) {
     // A command that found the link broken leaves the connection lost until the next command
     // reopens it.
     if (myCon->isLost())
-        SetStatus(QStringLiteral("Disconnected"), 1);
+        setStatus(QStringLiteral("Disconnected"), 1);
     else
-        SetStatus(QStringLiteral("Connected"), 0);
+        setStatus(QStringLiteral("Connected"), 0);
     queryLogger_->executeComplete(command);
-    RestartTimer();
+    restartTimer();
 }
 
-void TfrmDM::SetStatus(const QString& text, int imageIndex) {
+void TfrmDM::setStatus(const QString& text, int imageIndex) {
     if (host_ != nullptr)
         host_->SetStatusPanel(QStringLiteral("ConnectionStatus"), text, imageIndex);
 }
@@ -391,24 +391,24 @@ void TfrmDM::Unlock() {
     if (guiRunning())
         QGuiApplication::restoreOverrideCursor();
     dataLock.unlock();
-    RestartTimer();
+    restartTimer();
 }
 
-bool TfrmDM::Busy() const {
+bool TfrmDM::busy() const {
     const db::DataSetState state = SchedulerDataSet->state();
     return reloading_ > 0 || savingEvent_ > 0 || state == db::DataSetState::Edit ||
            state == db::DataSetState::Insert;
 }
 
-bool TfrmDM::PutOffWhileBusy() {
-    if (!Busy())
+bool TfrmDM::putOffWhileBusy() {
+    if (!busy())
         return false;
     refreshWaiting_ = true;
     return true;
 }
 
-void TfrmDM::QueueWaitingRefresh() {
-    if (!refreshWaiting_ || Busy())
+void TfrmDM::queueWaitingRefresh() {
+    if (!refreshWaiting_ || busy())
         return;
     refreshWaiting_ = false;
     QMetaObject::invokeMethod(
@@ -439,17 +439,17 @@ void TfrmDM::RefreshSecurityTables() {
 }
 
 void TfrmDM::RefreshData() {
-    if (PutOffWhileBusy())
+    if (putOffWhileBusy())
         return;
     ++reloading_;
     const auto done = qScopeGuard([this] {
         --reloading_;
-        QueueWaitingRefresh();
+        queueWaitingRefresh();
     });
-    ReloadData();
+    reloadData();
 }
 
-void TfrmDM::ReloadData() {
+void TfrmDM::reloadData() {
     if (!myCon->isConnected())
         return;
     Lock();
@@ -472,15 +472,15 @@ void TfrmDM::RefreshResources() {
 }
 
 void TfrmDM::RefreshAll() {
-    if (PutOffWhileBusy())
+    if (putOffWhileBusy())
         return;
     ++reloading_;
     const auto done = qScopeGuard([this] {
         --reloading_;
-        QueueWaitingRefresh();
+        queueWaitingRefresh();
     });
     RefreshSecurityTables();
-    ReloadData();
+    reloadData();
 }
 
 void TfrmDM::SchedulerDataSetBeforeOpen(db::DataSet&) {
@@ -500,7 +500,7 @@ void TfrmDM::adsLabelColorsAfterOpen(db::DataSet&) {
 
 // --- refresh timer ---
 
-void TfrmDM::RestartTimer() {
+void TfrmDM::restartTimer() {
     if (AutoRefresh)
         timerRefresh->start();
     else
@@ -511,7 +511,7 @@ void TfrmDM::SetAutoRefresh(bool value) {
     if (value == AutoRefresh)
         return;
     AutoRefresh = value;
-    RestartTimer();
+    restartTimer();
 }
 
 void TfrmDM::timerRefreshTimer() {

@@ -38,14 +38,14 @@ public:
     // is written again at destruction). `host` is the main window, or null without one.
     TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host = nullptr,
            std::unique_ptr<PasswordStore> passwordStore = {}, QObject* parent = nullptr);
-    // Writes the connection keys back (SaveSettings) unless that was done before.
+    // Writes the connection keys back (saveSettings) unless that was done before.
     ~TfrmDM() override;
 
     TfrmDM(const TfrmDM&) = delete;
     TfrmDM& operator=(const TfrmDM&) = delete;
 
     // The file of the embedded default database: Agendix.db beside the settings file.
-    QString EmbeddedDatabaseFile() const;
+    QString embeddedDatabaseFile() const;
 
     // Opens the connection (creating the embedded default database when it is meant and missing)
     // and loads everything. On a database error: the message (for a refused file its reason),
@@ -56,14 +56,14 @@ public:
     // Writes the connection keys to the settings file and the password to the keyring. The main
     // window calls it before it destroys the data module, because the keyring may wait on an
     // event loop, which must not run while the window is half destroyed.
-    void SaveSettings() noexcept;
+    void saveSettings() noexcept;
 
     // A refresh asked for while a reload runs or the events dataset is being edited or saved is
     // put off: it runs, queued, when that work has finished (Busy).
     void RefreshAll();
     void RefreshSecurityTables();
     void RefreshData();
-    bool Busy() const;
+    bool busy() const;
     void RefreshResources();
     void ReopenDataSet(db::DataSet* dataSet);
     void Lock();
@@ -94,7 +94,7 @@ public:
 
     void SetCustomFieldsHooks(CustomFieldsHooks* hooks);
     // The clock of the synchronisation window (tests fix it).
-    void SetToday(std::function<QDate()> today) { today_ = std::move(today); }
+    void setToday(std::function<QDate()> today) { today_ = std::move(today); }
 
     ConnectionParams connectionParams;
 
@@ -116,12 +116,12 @@ public:
 
 private:
     void DataModuleCreate();
-    void ConfigureDataSets();
+    void configureDataSets();
     void ConfigureWrites(db::DataSet* dataSet, const QString& view, const QString& table,
                          const QString& key, const QString& identity);
-    void OpenConnectionOnce();
-    void EnsureEmbeddedDatabase();
-    QString PasswordAccount() const;
+    void openConnectionOnce();
+    void ensureEmbeddedDatabase();
+    QString passwordAccount() const;
 
     void myConAfterConnect();
     void myConBeforeDisconnect();
@@ -134,11 +134,11 @@ private:
                                    db::PostErrorAction& action);
     void ResourcesDataSetAfterOpen(db::DataSet& dataSet);
     void adsLabelColorsAfterOpen(db::DataSet& dataSet);
-    void RestartTimer();
-    void ReloadData();
-    bool PutOffWhileBusy();
-    void QueueWaitingRefresh();
-    void SetStatus(const QString& text, int imageIndex);
+    void restartTimer();
+    void reloadData();
+    bool putOffWhileBusy();
+    void queueWaitingRefresh();
+    void setStatus(const QString& text, int imageIndex);
 
     ui::IniFile* settingsFile_;
     DataModuleHost* host_;

@@ -4,10 +4,10 @@
 #include "app/agendixapplication.h"
 #include "app/resourcesschedulerform.h"
 #include "data/frmdm.h"
+#include "data/schedulerdatamanager.h"
 #include "platform/db/connection.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
-#include "data/schedulerdatamanager.h"
 #include "security/plannersecuritymanager.h"
 
 #include <QAction>

@@ -7,13 +7,13 @@
 #include "common/raiibeginupdate.h"
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
+#include "data/schedulerdatamanager.h"
 #include "data/schemacreator.h"
 #include "data/schemamigration.h"
 #include "data/schemascripts.h"
 #include "platform/db/sqlitedialect.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
-#include "data/schedulerdatamanager.h"
 
 #include <QApplication>
 #include <QFile>
@@ -325,7 +325,7 @@ private Q_SLOTS:
         ui::IniFile ini(tmp.filePath(QStringLiteral("Settings.ini")));
         {
             TfrmDM dm(&ini, nullptr, std::make_unique<NoKeyring>());
-            QCOMPARE(dm.EmbeddedDatabaseFile(), tmp.filePath(QStringLiteral("Agendix.db")));
+            QCOMPARE(dm.embeddedDatabaseFile(), tmp.filePath(QStringLiteral("Agendix.db")));
             dm.Connect();
             QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("Agendix.db"))));
             QVERIFY(dm.ADOUsers->locate(QStringLiteral("LoginName"), QStringLiteral("wexor")));
@@ -806,7 +806,7 @@ private Q_SLOTS:
         QTemporaryDir tmp;
         ui::IniFile ini(tmp.filePath(QStringLiteral("Settings.ini")));
         TfrmDM dm(&ini, nullptr, std::make_unique<NoKeyring>());
-        dm.SetToday([] { return QDate(2026, 12, 13); });
+        dm.setToday([] { return QDate(2026, 12, 13); });
         if (past != 4)
             dm.SetSyncPastWeeks(past);
         if (future != -1)
