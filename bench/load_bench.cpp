@@ -70,7 +70,7 @@ public:
             first_.addSecs(900 * std::uniform_int_distribution<qint64>(0, quarterHours - 1)(rng_));
         const int kind = percent();
         if (kind < 85)
-            e.finish = e.start.addSecs(60 * std::uniform_int_distribution<int>(30, 180)(rng_));
+            e.finish = e.start.addSecs(60LL * std::uniform_int_distribution<int>(30, 180)(rng_));
         else if (kind < 95)
             e.finish = e.start.addDays(1);
         else if (kind < 99 || percent() < 90)

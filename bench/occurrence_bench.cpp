@@ -53,7 +53,7 @@ std::vector<Pattern> makePatterns(int count) {
         }
         const QDate day = QDate(2020, 1, 1).addDays(pick(0, 5 * 365));
         p.start = QDateTime(day, QTime(pick(7, 18), 15 * pick(0, 3)));
-        p.finish = p.start.addSecs(60 * 15 * pick(1, 8));
+        p.finish = p.start.addSecs(60LL * 15 * pick(1, 8));
         i.start = p.start;
         i.count = n % 3 == 0 ? pick(10, 500) : -1;
         if (n % 10 == 0) {

@@ -22,16 +22,35 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 
+#include <exception>
+
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 constexpr int kConnectTimeout = 15;
 
-// The storage's update bracket, through the main window.
+// The storage's update bracket, through the main window. Closing it reloads the storage, which
+// can fail; from a guard's destructor the error is shown once the event loop runs again.
 struct StorageBracket {
     DataModuleHost* host;
     void BeginUpdate() { host->BeginStorageUpdate(); }
     void EndUpdate() { host->EndStorageUpdate(); }
+    void ReleaseUpdate() noexcept {
+        try {
+            host->EndStorageUpdate();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            try {
+                if (QCoreApplication::instance() != nullptr)
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [error] { ui::reportErrors([&] { std::rethrow_exception(error); }); },
+                        Qt::QueuedConnection);
+            } catch (...) {
+                // Out of memory while reporting: nothing more can be done.
+            }
+        }
+    }
 };
 
 bool guiRunning() {

@@ -119,8 +119,13 @@ void SchedulerDataManager::EndUpdate() {
 void SchedulerDataManager::ReleaseUpdate() noexcept {
     if (--updateCount < 0)
         updateCount = 0;
-    if (updateCount == 0 && reloadPending && reloadQueue)
-        reloadQueue();
+    if (updateCount == 0 && reloadPending && reloadQueue) {
+        try {
+            reloadQueue();
+        } catch (...) {
+            // Queuing failed (out of memory): the reload stays pending for the next request.
+        }
+    }
 }
 
 void SchedulerDataManager::ReloadIfPending() {

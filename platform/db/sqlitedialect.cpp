@@ -213,12 +213,12 @@ QSqlError SqliteDialect::executeBatch(QSqlDatabase& database, QSqlQuery& query,
 }
 
 bool SqliteDialect::isConnectionLost(const QSqlError& error) const {
-    if (Dialect::isConnectionLost(error))
-        return true;
+    // Qt's driver files every failed statement (a constraint, a busy file) as a connection
+    // error: only the SQLite code tells a lost file apart.
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     if (!ok)
-        return false;
+        return Dialect::isConnectionLost(error);
     // The file cannot be opened or read any more, or what is there now is no database.
     switch (code & 0xff) {
         case SQLITE_CANTOPEN:

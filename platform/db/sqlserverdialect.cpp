@@ -3,6 +3,7 @@
 #include "postgresqldialect.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QUuid>
@@ -121,6 +122,24 @@ QVariant SqlServerDialect::toDatabase(const QVariant& value) const {
     if (!value.isNull() && value.typeId() == QMetaType::QUuid)
         return value.toUuid().toString(QUuid::WithBraces);
     return value;
+}
+
+bool SqlServerDialect::isConnectionLost(const QSqlError& error) const {
+    if (Dialect::isConnectionLost(error))
+        return true;
+    // ODBC files a broken link as a statement error: SQLSTATE class 08 (08S01 communication
+    // link failure, 08001, 08003, 08007) or the driver's own words say it.
+    const QString text =
+        error.nativeErrorCode() + u'\n' + error.databaseText() + u'\n' + error.driverText();
+    static const QRegularExpression linkState(QStringLiteral("\\b08(S01|001|003|007)\\b"));
+    if (linkState.match(text).hasMatch())
+        return true;
+    for (const char* marker : {"Communication link failure", "TCP Provider", "Connection reset",
+                               "Unable to connect", "connection is broken"}) {
+        if (text.contains(QLatin1StringView(marker), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace db

@@ -26,6 +26,7 @@ public:
                                 const QString& placeholder, QVariantMap& bindings) const override;
     bool isLongColumn(const QSqlField& field) const override;
     QVariant toDatabase(const QVariant& value) const override;
+    bool isConnectionLost(const QSqlError& error) const override;
 
     // The ODBC connection string, every value braced so that ";" or "}" in it cannot change
     // the string.

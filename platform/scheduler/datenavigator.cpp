@@ -313,7 +313,7 @@ DateNavigator::Hit DateNavigator::hitTest(const QPoint& pos, bool displayedOnly)
             continue;
         const int row = (pos.y() - top) / m.cellH;
         const int x = pos.x() - block.left();
-        const QDate first = gridStart(i).addDays(row * kDaysPerWeek);
+        const QDate first = gridStart(i).addDays(qint64(row) * kDaysPerWeek);
         if (x < m.weekW) {
             // A row without a shown day shows no week number either.
             const bool shown = isShownIn(i, first) || isShownIn(i, first.addDays(kDaysPerWeek - 1));
@@ -521,7 +521,7 @@ void DateNavigator::paintMonth(QPainter& painter, const Metrics& m, int index) c
     const int outline = std::max(1, m.cellH / 12);
     for (int row = 0; row < kWeekRows; ++row) {
         const int y = top + row * m.cellH;
-        const QDate first = start.addDays(row * kDaysPerWeek);
+        const QDate first = start.addDays(qint64(row) * kDaysPerWeek);
         bool rowShown = false;
         for (int col = 0; col < kDaysPerWeek; ++col) {
             const QDate date = first.addDays(col);

@@ -23,7 +23,8 @@ DaySelection selectionOfRange(QDate from, QDate to, bool asSingleDays,
         return result;
     }
     const QDate first = weekStartOf(from, firstDayOfWeek);
-    const QDate last = std::min(weekStartOf(to, firstDayOfWeek), first.addDays(7 * 11)).addDays(6);
+    const QDate last =
+        std::min(weekStartOf(to, firstDayOfWeek), first.addDays(7LL * 11)).addDays(6);
     for (QDate d = first; d <= last; d = d.addDays(1))
         result.days << d;
     result.view = result.days.size() > 7 ? SchedulerViewType::Month : SchedulerViewType::Week;

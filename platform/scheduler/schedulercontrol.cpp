@@ -824,10 +824,12 @@ void SchedulerControl::keyPress(QKeyEvent* event) {
             }
             return;
         case Qt::Key_Escape:
-            if (drag_.mode() != EventDragController::Mode::None)
+            if (drag_.mode() != EventDragController::Mode::None || selectingCells_) {
+                selectingCells_ = false;
                 cancelDrag();
-            else
+            } else {
                 clearEventSelection();
+            }
             return;
         case Qt::Key_Tab:
             selectNextEvent(true);

@@ -6,12 +6,37 @@
 
 #include "platform/ui/promptservice.h"
 
+#include <type_traits>
+
 namespace scheduler {
 
 namespace {
 
 bool isSeriesMember(const SchedulerEventOccurrence& o) {
     return o.type == TcxEventType::etOccurrence || o.type == TcxEventType::etCustom;
+}
+
+// A question or an editor runs an event loop, which may let a queued reload through: the
+// storage keeps its events until the action ends, and reloads then.
+template <typename F>
+auto holdingEvents(SchedulerStorage& storage, F&& action) {
+    storage.BeginUpdate();
+    try {
+        if constexpr (std::is_void_v<decltype(action())>) {
+            action();
+            storage.EndUpdate();
+        } else {
+            auto result = action();
+            storage.EndUpdate();
+            return result;
+        }
+    } catch (...) {
+        try {
+            storage.EndUpdate();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -69,19 +94,21 @@ bool SchedulerEventActions::change(
         return false;
     if (isReadOnly(occurrence.event->resourceId()))
         return false;
-    bool series = false;
-    SchedulerEvent* event = target(occurrence, QStringLiteral("change"), false, &series);
-    if (event == nullptr)
-        return false;
-    event->BeginEditing();
-    try {
-        change(*event, series);
-    } catch (...) {
-        event->CancelEditing();
-        throw;
-    }
-    event->EndEditing();
-    return true;
+    return holdingEvents(*storage_, [&] {
+        bool series = false;
+        SchedulerEvent* event = target(occurrence, QStringLiteral("change"), false, &series);
+        if (event == nullptr)
+            return false;
+        event->BeginEditing();
+        try {
+            change(*event, series);
+        } catch (...) {
+            event->CancelEditing();
+            throw;
+        }
+        event->EndEditing();
+        return true;
+    });
 }
 
 void SchedulerEventActions::setTimes(const SchedulerEventOccurrence& occurrence, qint64 start,
@@ -160,12 +187,14 @@ bool SchedulerEventActions::edit(const SchedulerEventOccurrence& occurrence, boo
     const bool readOnly = checkReadOnly && isReadOnly(occurrence.event->resourceId());
     // A read-only occurrence opens as itself without a question.
     const bool ask = !forcePatternEditing && !readOnly;
-    bool series = false;
-    SchedulerEvent* event =
-        target(occurrence, ask ? QStringLiteral("open") : QString(), forcePatternEditing, &series);
-    if (event == nullptr)
-        return false;
-    return runEditor(event, readOnly, !event->isStored(), false, parent);
+    return holdingEvents(*storage_, [&] {
+        bool series = false;
+        SchedulerEvent* event = target(occurrence, ask ? QStringLiteral("open") : QString(),
+                                       forcePatternEditing, &series);
+        if (event == nullptr)
+            return false;
+        return runEditor(event, readOnly, !event->isStored(), false, parent);
+    });
 }
 
 bool SchedulerEventActions::create(qint64 start, qint64 finish, const QVariant& resource,
@@ -200,22 +229,24 @@ void SchedulerEventActions::remove(const SchedulerEventOccurrence& occurrence) {
         storage_->deleteEvent(occurrence.event);
         return;
     }
-    const SeriesChoice choice =
-        askOccurrenceOrSeries(occurrence.event->caption(), QStringLiteral("delete"));
-    if (choice == SeriesChoice::Cancel)
-        return;
-    SchedulerEvent* pattern = occurrence.type == TcxEventType::etCustom
-                                  ? storage_->findEvent(occurrence.event->parentId())
-                                  : occurrence.event;
-    if (pattern == nullptr) {
-        // A changed occurrence whose series is not loaded: it alone goes.
-        occurrence.event->setEventType(TcxEventType::etException);
-        return;
-    }
-    if (choice == SeriesChoice::Series)
-        storage_->deleteEvent(pattern);
-    else
-        storage_->deleteOccurrence(pattern, occurrence.recurrenceIndex);
+    holdingEvents(*storage_, [&] {
+        const SeriesChoice choice =
+            askOccurrenceOrSeries(occurrence.event->caption(), QStringLiteral("delete"));
+        if (choice == SeriesChoice::Cancel)
+            return;
+        SchedulerEvent* pattern = occurrence.type == TcxEventType::etCustom
+                                      ? storage_->findEvent(occurrence.event->parentId())
+                                      : occurrence.event;
+        if (pattern == nullptr) {
+            // A changed occurrence whose series is not loaded: it alone goes.
+            occurrence.event->setEventType(TcxEventType::etException);
+            return;
+        }
+        if (choice == SeriesChoice::Series)
+            storage_->deleteEvent(pattern);
+        else
+            storage_->deleteOccurrence(pattern, occurrence.recurrenceIndex);
+    });
 }
 
 }  // namespace scheduler

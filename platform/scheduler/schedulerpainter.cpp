@@ -475,7 +475,7 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const Schedu
         for (int col = 0; col < count; ++col) {
             const SchedulerColumn& column = layout.columns()[size_t(col)];
             const QRect cell = layout.cellRect(col, row);
-            const qint64 dayIndex = first.daysTo(column.date) + 7 * row;
+            const qint64 dayIndex = first.daysTo(column.date) + 7LL * row;
             if (dayIndex < 0 || dayIndex >= qint64(dayInfo.size()))
                 continue;
             const Day& day = dayInfo[size_t(dayIndex)];

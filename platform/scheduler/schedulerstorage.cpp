@@ -56,6 +56,22 @@ QUuid uuidOf(const QVariant& value) {
     return QUuid::createUuidV5(kForeignKeySpace, text.toUtf8());
 }
 
+// Runs `body`, then `close`, also when the body fails. Closing can fail too (it may reload), so
+// it runs here rather than in a destructor; after a failed body the body's error is reported.
+template <typename Body, typename Close>
+void closingAfter(Body&& body, Close&& close) {
+    try {
+        body();
+    } catch (...) {
+        try {
+            close();
+        } catch (...) {
+        }
+        throw;
+    }
+    close();
+}
+
 // Two digits or more at `at`; -1 when a character is not a digit.
 int number(QStringView s, qsizetype at, int count) {
     int value = 0;
@@ -356,29 +372,42 @@ void SchedulerStorage::clearEvents() {
 void SchedulerStorage::loadEvents() {
     eventsReloadPending_ = false;
     clearEvents();
-    if (events_ && events_->isActive()) {
-        const EventColumns columns(*events_, eventMap_, customFields_);
-        const int count = events_->recordCount();
-        eventList_.reserve(size_t(count));
-        byId_.reserve(size_t(count));
-        for (int row = 0; row < count; ++row) {
-            auto event = std::unique_ptr<SchedulerEvent>(new SchedulerEvent(this));
-            readEvent(*event, columns, row);
-            event->flags_ |= SchedulerEvent::kStored;
-            byId_.push_back(event.get());
-            eventList_.push_back(std::move(event));
-        }
-        // Sorted on copies of the keys: dereferencing every event while sorting costs more.
-        std::vector<std::pair<QUuid, SchedulerEvent*>> keys;
-        keys.reserve(byId_.size());
-        for (SchedulerEvent* e : byId_)
-            keys.emplace_back(e->id_, e);
-        std::sort(keys.begin(), keys.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < keys.size(); ++i)
-            byId_[i] = keys[i].second;
+    // The views hold the old events: they hear of the change whether or not the rows read.
+    closingAfter(
+        [this] {
+            if (!events_ || !events_->isActive())
+                return;
+            try {
+                readEvents();
+            } catch (...) {
+                clearEvents();
+                throw;
+            }
+        },
+        [this] { notifyEvents(); });
+}
+
+void SchedulerStorage::readEvents() {
+    const EventColumns columns(*events_, eventMap_, customFields_);
+    const int count = events_->recordCount();
+    eventList_.reserve(size_t(count));
+    byId_.reserve(size_t(count));
+    for (int row = 0; row < count; ++row) {
+        auto event = std::unique_ptr<SchedulerEvent>(new SchedulerEvent(this));
+        readEvent(*event, columns, row);
+        event->flags_ |= SchedulerEvent::kStored;
+        byId_.push_back(event.get());
+        eventList_.push_back(std::move(event));
     }
-    notifyEvents();
+    // Sorted on copies of the keys: dereferencing every event while sorting costs more.
+    std::vector<std::pair<QUuid, SchedulerEvent*>> keys;
+    keys.reserve(byId_.size());
+    for (SchedulerEvent* e : byId_)
+        keys.emplace_back(e->id_, e);
+    std::sort(keys.begin(), keys.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keys.size(); ++i)
+        byId_[i] = keys[i].second;
 }
 
 void SchedulerStorage::readEvent(SchedulerEvent& e, const EventColumns& c, int row) const {
@@ -665,19 +694,22 @@ void SchedulerStorage::deleteEvent(SchedulerEvent* event) {
     if (!events_ || !events_->isActive())
         throw AgendixError(QStringLiteral("The scheduler storage has no open events dataset."));
     BeginUpdate();
-    const auto end = qScopeGuard([this] { EndUpdate(); });
-    QList<SchedulerEvent*> rows;
-    if (event->eventType() == TcxEventType::etPattern)
-        rows = chainOf(*event);
-    rows << event;
-    for (SchedulerEvent* row : std::as_const(rows)) {
-        writing_ = true;
-        const auto done = qScopeGuard([this] { writing_ = false; });
-        if (locateEvent(row->id_))
-            events_->deleteRecord();
-        removeFromList(row);
-        notifyEvents();
-    }
+    closingAfter(
+        [&] {
+            QList<SchedulerEvent*> rows;
+            if (event->eventType() == TcxEventType::etPattern)
+                rows = chainOf(*event);
+            rows << event;
+            for (SchedulerEvent* row : std::as_const(rows)) {
+                writing_ = true;
+                const auto done = qScopeGuard([this] { writing_ = false; });
+                if (locateEvent(row->id_))
+                    events_->deleteRecord();
+                removeFromList(row);
+                notifyEvents();
+            }
+        },
+        [this] { EndUpdate(); });
 }
 
 SchedulerEvent* SchedulerStorage::createOccurrence(const SchedulerEvent& pattern, int index) {
@@ -729,12 +761,18 @@ void SchedulerStorage::moveEvent(SchedulerEvent* event, const QDateTime& newStar
     const qint64 duration = event->start_ == kNoWallTime || event->finish_ == kNoWallTime
                                 ? 0
                                 : event->finish_ - event->start_;
+    // The post at the end can fail (a conflict, a lost connection): not from a destructor.
     event->BeginEditing();
-    const auto end = qScopeGuard([event] { event->EndEditing(); });
-    event->setStartWall(start);
-    event->setFinishWall(start + duration);
-    if (resourceId.isValid())
-        event->setResourceId(resourceId);
+    try {
+        event->setStartWall(start);
+        event->setFinishWall(start + duration);
+        if (resourceId.isValid())
+            event->setResourceId(resourceId);
+    } catch (...) {
+        event->CancelEditing();
+        throw;
+    }
+    event->EndEditing();
 }
 
 void SchedulerStorage::eventEditStarted() {
@@ -742,8 +780,7 @@ void SchedulerStorage::eventEditStarted() {
 }
 
 void SchedulerStorage::eventEditEnded(SchedulerEvent* event) {
-    const auto done = qScopeGuard([this] { eventEditFinished(); });
-    postEvent(event);
+    closingAfter([&] { postEvent(event); }, [this] { eventEditFinished(); });
 }
 
 void SchedulerStorage::eventEditCancelled(SchedulerEvent* event, bool wasEditing) {
@@ -844,11 +881,19 @@ void SchedulerStorage::EndUpdate() {
     if (updateCount_ == 0)
         return;
     if (updateCount_ == 1) {
-        // Still inside the bracket, so the reloads' notifications join the pending ones.
-        if (eventsReloadPending_)
-            loadEvents();
-        if (resourcesReloadPending_)
-            loadResources();
+        // Still inside the bracket, so the reloads' notifications join the pending ones. A
+        // reload that fails closes the bracket all the same and tells the views.
+        try {
+            if (eventsReloadPending_)
+                loadEvents();
+            if (resourcesReloadPending_)
+                loadResources();
+        } catch (...) {
+            updateCount_ = 1;
+            eventsReloadPending_ = resourcesReloadPending_ = false;
+            EndUpdate();
+            throw;
+        }
     }
     if (--updateCount_ > 0)
         return;

@@ -188,6 +188,7 @@ private:
     };
 
     void loadEvents();
+    void readEvents();
     void loadResources();
     void clearEvents();
     void readEvent(SchedulerEvent& event, const EventColumns& columns, int row) const;

@@ -141,7 +141,7 @@ void SchedulerViewLayout::buildHeaders(int top) {
         for (int d = 0; d < dayCount; ++d)
             headers_.push_back(
                 {span(d * resourceCount, d * resourceCount + resourceCount - 1, top, h),
-                 columns_[size_t(d * resourceCount)].date, -1, month});
+                 columns_[size_t(d) * size_t(resourceCount)].date, -1, month});
         for (int i = 0; i < count; ++i)
             headers_.push_back(
                 {span(i, i, top + h, h), QDate(), columns_[size_t(i)].resource, false});
@@ -245,7 +245,7 @@ void SchedulerViewLayout::buildTimeView() {
         for (int c : bar.columns) {
             auto& o = occupied[size_t(c)];
             if (int(o.size()) <= lane)
-                o.resize(size_t(lane + 1), 0);
+                o.resize(size_t(lane) + 1, 0);
             o[size_t(lane)] = 1;
         }
         bar.lane = lane;
@@ -457,7 +457,7 @@ QRect SchedulerViewLayout::cellRect(int column, int row) const {
 QDate SchedulerViewLayout::cellDate(int column, int row) const {
     if (column < 0 || column >= int(columns_.size()))
         return {};
-    return columns_[size_t(column)].date.addDays(7 * row);
+    return columns_[size_t(column)].date.addDays(7LL * row);
 }
 
 int SchedulerViewLayout::hiddenEvents(int column, int row) const {

@@ -4,33 +4,43 @@
 
 #include "platform/db/errors.h"
 
+#include <QScopeGuard>
+
 #include <utility>
 
 namespace ui {
 
-void showCurrentException() noexcept {
-    QString message;
+namespace {
+
+QString currentMessage() {
     try {
         throw;
     } catch (const AgendixError& e) {
-        message = e.message();
+        return e.message();
     } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
+        return QString::fromLocal8Bit(e.what());
     } catch (...) {
         // A thrown value that is not an exception object: shown with an empty message.
+        return {};
     }
+}
+
+}  // namespace
+
+void showCurrentException() noexcept {
     // A timer tick while the box is open would raise the same error again (a lost connection,
     // say): one box says it, not a pile of them.
     static QString shown;
-    if (!shown.isNull() && shown == message)
-        return;
-    const QString previous = std::exchange(shown, message);
     try {
+        const QString message = currentMessage();
+        if (!shown.isNull() && shown == message)
+            return;
+        QString previous = std::exchange(shown, message);
+        const auto restore = qScopeGuard([&] { shown.swap(previous); });
         PromptService::error(message);
     } catch (...) {
         // Nothing more can be done about an error while showing an error.
     }
-    shown = previous;
 }
 
 }  // namespace ui

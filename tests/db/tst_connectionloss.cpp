@@ -195,12 +195,20 @@ private Q_SLOTS:
         connection = database->connect();
         int reopened = 0;
         connection->afterConnect.connect([&reopened] { ++reopened; });
-        const auto error =
-            failure([&] { connection->execute(QStringLiteral("SELECT * FROM \"Missing\"")); });
-        QVERIFY(error.has_value());
-        QVERIFY2(!error->isConnectionLost(), qPrintable(error->message()));
-        QVERIFY(!connection->isLost());
-        QCOMPARE(connection->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+        connection->execute(
+            QStringLiteral("CREATE TABLE probe_t (id INTEGER PRIMARY KEY, v INTEGER NOT NULL)"));
+        connection->execute(QStringLiteral("INSERT INTO probe_t (id, v) VALUES (1, 1)"));
+        // A missing table fails before the statement runs; a broken constraint while it runs.
+        for (const QString& statement :
+             {QStringLiteral("SELECT * FROM \"Missing\""),
+              QStringLiteral("INSERT INTO probe_t (id, v) VALUES (1, 2)"),
+              QStringLiteral("INSERT INTO probe_t (id) VALUES (2)")}) {
+            const auto error = failure([&] { connection->execute(statement); });
+            QVERIFY2(error.has_value(), qPrintable(statement));
+            QVERIFY2(!error->isConnectionLost(), qPrintable(error->message()));
+            QVERIFY(!connection->isLost());
+            QCOMPARE(connection->scalar(QStringLiteral("SELECT count(*) FROM probe_t")).toInt(), 1);
+        }
         QCOMPARE(reopened, 0);
     }
 };

@@ -5,6 +5,7 @@
 #include "platform/db/sqlitedialect.h"
 #include "platform/db/sqlserverdialect.h"
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QTest>
 
@@ -206,6 +207,53 @@ private Q_SLOTS:
         // Only the conflict has its own message; every other count names the statement.
         QCOMPARE(e.message().contains(statement), !conflict);
         QVERIFY(!e.message().isEmpty());
+    }
+
+    // Which failures mean the link is gone: a statement that breaks a rule is no lost
+    // connection, whatever type Qt's driver files it under.
+    void connectionLost_data() {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("lost");
+        const int connection = QSqlError::ConnectionError;
+        const int statement = QSqlError::StatementError;
+        QTest::newRow("SQLite: constraint filed as connection error")
+            << Provider::SQLite << connection << QStringLiteral("19")
+            << QStringLiteral("UNIQUE constraint failed") << false;
+        QTest::newRow("SQLite: busy") << Provider::SQLite << connection << QStringLiteral("5")
+                                      << QStringLiteral("database is locked") << false;
+        QTest::newRow("SQLite: file cannot be opened")
+            << Provider::SQLite << connection << QStringLiteral("14")
+            << QStringLiteral("unable to open database file") << true;
+        QTest::newRow("SQLite: disk I/O error")
+            << Provider::SQLite << statement << QStringLiteral("522") << QStringLiteral("disk I/O")
+            << true;
+        QTest::newRow("SQLite: not opened at all") << Provider::SQLite << connection << QString()
+                                                   << QStringLiteral("Driver not loaded") << true;
+        QTest::newRow("PostgreSQL: unique violation")
+            << Provider::PostgreSQL << statement << QStringLiteral("23505")
+            << QStringLiteral("duplicate key") << false;
+        QTest::newRow("PostgreSQL: admin shutdown")
+            << Provider::PostgreSQL << statement << QStringLiteral("57P01")
+            << QStringLiteral("terminating connection") << true;
+        QTest::newRow("SQL Server: communication link failure")
+            << Provider::SQLServer << statement << QStringLiteral("08S01")
+            << QStringLiteral("[FreeTDS][SQL Server]Communication link failure") << true;
+        QTest::newRow("SQL Server: duplicate key")
+            << Provider::SQLServer << statement << QStringLiteral("23000")
+            << QStringLiteral("Violation of PRIMARY KEY constraint") << false;
+    }
+    void connectionLost() {
+        QFETCH(Provider, provider);
+        QFETCH(int, type);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(bool, lost);
+        const auto dialect = db::Dialect::create(provider);
+        const QSqlError error(QString(), text, QSqlError::ErrorType(type), code);
+        QCOMPARE(dialect->isConnectionLost(error), lost);
     }
 
     void sqlServerReportsTrueCounts() {

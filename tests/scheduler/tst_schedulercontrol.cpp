@@ -523,12 +523,18 @@ private Q_SLOTS:
 
     void occurrenceOrSeries_data() {
         QTest::addColumn<ui::PromptButton>("answer");
-        QTest::newRow("this occurrence") << ui::PromptButton::Yes;
-        QTest::newRow("the series") << ui::PromptButton::No;
-        QTest::newRow("cancel") << ui::PromptButton::Cancel;
+        // A refresh can run while the question waits (its event loop): the events must
+        // outlive it.
+        QTest::addColumn<bool>("reloadWhileAsking");
+        QTest::newRow("this occurrence") << ui::PromptButton::Yes << false;
+        QTest::newRow("the series") << ui::PromptButton::No << false;
+        QTest::newRow("cancel") << ui::PromptButton::Cancel << false;
+        QTest::newRow("this occurrence, reloaded meanwhile") << ui::PromptButton::Yes << true;
+        QTest::newRow("the series, reloaded meanwhile") << ui::PromptButton::No << true;
     }
     void occurrenceOrSeries() {
         QFETCH(ui::PromptButton, answer);
+        QFETCH(bool, reloadWhileAsking);
         setUpStorage();
         const QUuid series = addSeries();
         control->selectDays(QDate(2025, 3, 3), QDate(2025, 3, 5), true);
@@ -537,6 +543,10 @@ private Q_SLOTS:
             ++asked;
             if (!p.text.contains(QStringLiteral("Stand-up")))
                 return ui::PromptButton::Cancel;
+            if (reloadWhileAsking) {
+                db->events->close();
+                db->events->open();
+            }
             return answer;
         });
         // The third occurrence (Wednesday) moves from 08:00 to 09:30 on Wednesday.

@@ -600,3 +600,23 @@ IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_CustomValues_Schedule
     CREATE NONCLUSTERED INDEX [IX_CustomValues_SchedulerGUID]
     ON [dbo].[CustomValues] ([SchedulerGUID], [CustomFieldsID])
 GO
+-- Resource-ID lists of any length: the list-splitting function takes nvarchar(max), like the
+-- procedures that call it.
+ALTER FUNCTION [dbo].[ZVKParseString] (@List nvarchar(max), @Delimiter nvarchar(10))
+RETURNS @Result TABLE ([string] nvarchar(4000))
+AS
+BEGIN
+    DECLARE @Position int, @Item nvarchar(4000)
+    SET @List = isnull(@List, N'') + @Delimiter
+    SET @Position = CHARINDEX(@Delimiter, @List)
+    WHILE @Position > 0
+    BEGIN
+        SET @Item = LTRIM(RTRIM(LEFT(@List, @Position - 1)))
+        IF @Item <> N''
+            INSERT INTO @Result ([string]) VALUES (@Item)
+        SET @List = SUBSTRING(@List, @Position + LEN(@Delimiter), LEN(@List))
+        SET @Position = CHARINDEX(@Delimiter, @List)
+    END
+    RETURN
+END
+GO
