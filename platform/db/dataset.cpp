@@ -4,7 +4,6 @@
 #include "statementwriter.h"
 
 #include <QRegularExpression>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -19,16 +18,6 @@ struct DataSet::Row {
     std::unique_ptr<std::vector<QVariant>> original;
     UpdateStatus status = UpdateStatus::Unmodified;
 };
-
-namespace {
-
-QString bare(const QString& name) {
-    if (!name.isEmpty() && (name.front() == u'@' || name.front() == u':' || name.front() == u'$'))
-        return name.mid(1);
-    return name;
-}
-
-}  // namespace
 
 QVariant Record::value(const QString& field) const {
     const Field* f = dataSet_.findField(field);
@@ -53,95 +42,7 @@ void DataSet::setConnection(Connection* connection) {
     connection_ = connection;
 }
 
-QString DataSet::commandName() const {
-    return objectName().isEmpty() ? source_ : objectName();
-}
-
-void DataSet::setStoredProcedure(const QString& procedure) {
-    sourceKind_ = SourceKind::StoredProcedure;
-    source_ = procedure;
-}
-
-void DataSet::setTableName(const QString& table) {
-    sourceKind_ = SourceKind::Table;
-    source_ = table;
-}
-
-void DataSet::setCommandText(const QString& sql) {
-    sourceKind_ = SourceKind::Query;
-    source_ = sql;
-}
-
-Parameter& DataSet::addParameter(const QString& name, QMetaType type, int size, bool nullable,
-                                 Parameter::Direction direction) {
-    Parameter p;
-    p.name = name;
-    p.type = type;
-    p.size = size;
-    p.nullable = nullable;
-    p.direction = direction;
-    p.value = QVariant(type);
-    parameters_.append(p);
-    return parameters_.last();
-}
-
-Parameter* DataSet::findParameter(const QString& name) {
-    const QString wanted = bare(name);
-    for (Parameter& p : parameters_) {
-        if (p.bareName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return &p;
-    }
-    return nullptr;
-}
-
-Parameter& DataSet::parameter(const QString& name) {
-    Parameter* p = findParameter(name);
-    if (p == nullptr)
-        throw AgendixError(QStringLiteral("Parameter '%1' not found.").arg(name));
-    return *p;
-}
-
-void DataSet::setParameterValue(const QString& name, const QVariant& value) {
-    Parameter& p = parameter(name);
-    p.value = value.isNull() ? QVariant(p.type) : value;
-}
-
-QString DataSet::updateTable() const {
-    if (!updateTable_.isEmpty())
-        return updateTable_;
-    return sourceKind_ == SourceKind::Table ? source_ : QString();
-}
-
-QString DataSet::deleteTable() const {
-    return deleteTable_.isEmpty() ? updateTable() : deleteTable_;
-}
-
 // --- lifecycle ---
-
-QString DataSet::selectText() const {
-    switch (sourceKind_) {
-        case SourceKind::StoredProcedure:
-            return connection_->dialect().procedureCall(source_, parameters_,
-                                                        connection_->registeredProcedures());
-        case SourceKind::Table:
-            return QStringLiteral("SELECT * FROM ") + connection_->dialect().quoteName(source_);
-        case SourceKind::Query:
-            return source_;
-        case SourceKind::None:
-            break;
-    }
-    throw AgendixError(QStringLiteral("The dataset '%1' has no source.").arg(objectName()));
-}
-
-QVariantMap DataSet::bindingsForParameters() const {
-    QVariantMap bindings;
-    for (const Parameter& p : parameters_) {
-        if (p.direction != Parameter::Direction::Input)
-            continue;
-        bindings.insert(p.placeholder(), p.value.isNull() ? QVariant(p.type) : p.value);
-    }
-    return bindings;
-}
 
 void DataSet::open() {
     if (isActive())
@@ -150,7 +51,10 @@ void DataSet::open() {
         throw DatabaseError(
             QStringLiteral("The dataset '%1' has no open connection.").arg(commandName()));
     beforeOpen(*this);
-    QSqlQuery query = connection_->execute(selectText(), bindingsForParameters(), commandName());
+    QSqlQuery query =
+        connection_->execute(command_.selectText(connection_->dialect(),
+                                                 connection_->registeredProcedures(), objectName()),
+                             command_.bindings(), commandName());
     loadRows(query);
     resolveSort();
     state_ = DataSetState::Browse;
@@ -162,40 +66,30 @@ void DataSet::open() {
 }
 
 void DataSet::loadRows(QSqlQuery& query) {
-    const Dialect& dialect = connection_->dialect();
-    const QSqlRecord record = query.record();
-    columnCount_ = record.count();
-    columnTypes_.assign(static_cast<size_t>(columnCount_), QMetaType());
-    std::vector<char> convert(static_cast<size_t>(columnCount_), 0);
-    longColumns_.assign(static_cast<size_t>(columnCount_), 0);
-    for (int i = 0; i < columnCount_; ++i) {
-        columnTypes_[static_cast<size_t>(i)] = dialect.columnType(query, i);
-        convert[static_cast<size_t>(i)] =
-            columnTypes_[static_cast<size_t>(i)] != record.field(i).metaType();
-        longColumns_[static_cast<size_t>(i)] = dialect.isLongColumn(record.field(i));
-    }
+    reader_.readColumns(query, connection_->dialect());
+    const int columns = reader_.columnCount();
 
     // Data fields follow the columns; a field that exists under the same name is kept, so that
     // code holding it stays valid across a reopen. Lookup fields stay as they are.
     std::vector<std::unique_ptr<Field>> fields;
-    for (int i = 0; i < columnCount_; ++i) {
-        const QString name = record.fieldName(i);
+    for (int i = 0; i < columns; ++i) {
+        const ResultReader::Column& column = reader_.column(i);
         auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) {
             return f && f->kind() == Field::Kind::Data &&
-                   f->name().compare(name, Qt::CaseInsensitive) == 0;
+                   f->name().compare(column.name, Qt::CaseInsensitive) == 0;
         });
         std::unique_ptr<Field> field;
         if (it != fields_.end()) {
             field = std::move(*it);
             field->index_ = i;
-            field->type_ = columnTypes_[static_cast<size_t>(i)];
+            field->type_ = column.type;
         } else {
-            field = std::make_unique<Field>(*this, name, Field::Kind::Data,
-                                            columnTypes_[static_cast<size_t>(i)], i);
+            field = std::make_unique<Field>(*this, column.name, Field::Kind::Data, column.type, i);
         }
-        if (record.field(i).isAutoValue())
+        if (column.autoValue)
             field->setAutoIncrement(true);
-        if (!identityField_.isEmpty() && name.compare(identityField_, Qt::CaseInsensitive) == 0)
+        if (!identityField_.isEmpty() &&
+            column.name.compare(identityField_, Qt::CaseInsensitive) == 0)
             field->setAutoIncrement(true);
         fields.push_back(std::move(field));
     }
@@ -206,39 +100,25 @@ void DataSet::loadRows(QSqlQuery& query) {
     fields_ = std::move(fields);
     rebuildFieldMap();
 
-    // Values stay as the backend returned them; a column the backend reports loosely (SQLite
-    // date-times as text) is converted when a field reads it, because converting every value
-    // at open would cost more than reading it.
-    lazyColumns_.assign(convert.begin(), convert.end());
     rows_.clear();
     while (query.next()) {
         auto row = std::make_unique<Row>();
         row->id = nextRowId_++;
-        row->values.resize(static_cast<size_t>(columnCount_));
-        for (int i = 0; i < columnCount_; ++i)
-            row->values[static_cast<size_t>(i)] = query.value(i);
+        row->values = reader_.rowValues(query);
         rows_.push_back(std::move(row));
     }
 }
 
+const Dialect* DataSet::liveDialect() const {
+    return connection_ != nullptr && connection_->isConnected() ? &connection_->dialect() : nullptr;
+}
+
 QVariant DataSet::converted(const QVariant& raw, int column) const {
-    if (column < 0 || column >= static_cast<int>(lazyColumns_.size()) ||
-        !lazyColumns_[static_cast<size_t>(column)] || raw.isNull() || connection_ == nullptr ||
-        !connection_->isConnected())
-        return raw;
-    const QMetaType type = columnTypes_[static_cast<size_t>(column)];
-    if (raw.metaType() == type)
-        return raw;
-    return connection_->dialect().fromDatabase(raw, type);
+    return reader_.converted(raw, column, liveDialect());
 }
 
 QVariant DataSet::cachedValue(Row& row, int column) const {
-    QVariant& v = row.values[static_cast<size_t>(column)];
-    if (column < static_cast<int>(lazyColumns_.size()) &&
-        lazyColumns_[static_cast<size_t>(column)] && !v.isNull() &&
-        v.metaType() != columnTypes_[static_cast<size_t>(column)])
-        v = converted(v, column);
-    return v;
+    return reader_.cached(row.values[static_cast<size_t>(column)], column, liveDialect());
 }
 
 void DataSet::rebuildFieldMap() {
@@ -412,9 +292,7 @@ bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
     if (a.typeId() == b.typeId())
         return a == b;
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
-        const Dialect* d = connection_ != nullptr && connection_->isConnected()
-                               ? &connection_->dialect()
-                               : nullptr;
+        const Dialect* d = liveDialect();
         const QVariant x = d ? d->fromDatabase(a, QMetaType(QMetaType::QDateTime)) : a;
         const QVariant y = d ? d->fromDatabase(b, QMetaType(QMetaType::QDateTime)) : b;
         return x.toDateTime() == y.toDateTime();
@@ -689,9 +567,9 @@ void DataSet::insert() {
             cancel();
     }
     beforeInsert(*this);
-    buffer_.assign(static_cast<size_t>(columnCount_), QVariant());
-    for (int i = 0; i < columnCount_; ++i)
-        buffer_[static_cast<size_t>(i)] = QVariant(columnTypes_[static_cast<size_t>(i)]);
+    buffer_.assign(static_cast<size_t>(reader_.columnCount()), QVariant());
+    for (int i = 0; i < reader_.columnCount(); ++i)
+        buffer_[static_cast<size_t>(i)] = QVariant(reader_.column(i).type);
     lookupBuffer_.clear();
     insertPosition_ = current_ < 0 ? 0 : current_;
     if (master_ != nullptr) {
@@ -857,7 +735,7 @@ std::vector<int> DataSet::keyIndexes() const {
 
 std::vector<WriteColumn> DataSet::writeColumns(const std::vector<QVariant>& original,
                                                const std::vector<QVariant>& values) const {
-    std::vector<WriteColumn> columns(static_cast<size_t>(columnCount_));
+    std::vector<WriteColumn> columns(static_cast<size_t>(reader_.columnCount()));
     for (const auto& f : fields_) {
         if (f->kind() != Field::Kind::Data)
             continue;
@@ -869,7 +747,7 @@ std::vector<WriteColumn> DataSet::writeColumns(const std::vector<QVariant>& orig
         c.newValue = values[i];
         c.autoIncrement = f->isAutoIncrement();
         c.changed = !c.autoIncrement && !sameValue(original[i], values[i]);
-        c.longData = i < longColumns_.size() && longColumns_[i];
+        c.longData = reader_.isLongColumn(f->index());
     }
     return columns;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "datasetcommand.h"
 #include "dialect.h"
 #include "errors.h"
 #include "field.h"
 #include "hook.h"
+#include "resultreader.h"
 #include "valueorder.h"
 
 #include <QList>
@@ -26,7 +28,6 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum class UpdateMode { Immediate, Batch };
 enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 enum class PostErrorAction { Fail, Abort, Retry };
-enum class SourceKind { None, StoredProcedure, Table, Query };
 enum class FilterGroup { None, PendingRecords };
 
 // Identifies a row of a dataset for as long as the dataset holds it.
@@ -76,33 +77,37 @@ public:
     void setConnection(Connection* connection);
     Connection* connection() const { return connection_; }
     // Name reported with every command of this dataset (defaults to the object name).
-    QString commandName() const;
+    QString commandName() const { return command_.commandName(objectName()); }
 
     // --- source ---
-    void setStoredProcedure(const QString& procedure);
-    void setTableName(const QString& table);
-    void setCommandText(const QString& sql);
-    SourceKind sourceKind() const { return sourceKind_; }
-    const QString& source() const { return source_; }
+    void setStoredProcedure(const QString& procedure) { command_.setStoredProcedure(procedure); }
+    void setTableName(const QString& table) { command_.setTableName(table); }
+    void setCommandText(const QString& sql) { command_.setCommandText(sql); }
+    SourceKind sourceKind() const { return command_.sourceKind(); }
+    const QString& source() const { return command_.source(); }
 
     Parameter& addParameter(const QString& name, QMetaType type, int size = 0, bool nullable = true,
-                            Parameter::Direction direction = Parameter::Direction::Input);
-    QList<Parameter>& parameters() { return parameters_; }
-    const QList<Parameter>& parameters() const { return parameters_; }
+                            Parameter::Direction direction = Parameter::Direction::Input) {
+        return command_.addParameter(name, type, size, nullable, direction);
+    }
+    QList<Parameter>& parameters() { return command_.parameters(); }
+    const QList<Parameter>& parameters() const { return command_.parameters(); }
     // Case-insensitive; with or without the "@" prefix. Throws when missing.
-    Parameter& parameter(const QString& name);
-    Parameter* findParameter(const QString& name);
-    void setParameterValue(const QString& name, const QVariant& value);
+    Parameter& parameter(const QString& name) { return command_.parameter(name); }
+    Parameter* findParameter(const QString& name) { return command_.findParameter(name); }
+    void setParameterValue(const QString& name, const QVariant& value) {
+        command_.setParameterValue(name, value);
+    }
 
     // --- writes ---
     void setUpdateMode(UpdateMode mode) { updateMode_ = mode; }
     UpdateMode updateMode() const { return updateMode_; }
     // Target of inserts, updates and row refreshes; defaults to the table of a table source.
-    void setUpdateTable(const QString& table) { updateTable_ = table; }
-    QString updateTable() const;
+    void setUpdateTable(const QString& table) { command_.setUpdateTable(table); }
+    QString updateTable() const { return command_.updateTable(); }
     // Target of deletes; defaults to the update table.
-    void setDeleteTable(const QString& table) { deleteTable_ = table; }
-    QString deleteTable() const;
+    void setDeleteTable(const QString& table) { command_.setDeleteTable(table); }
+    QString deleteTable() const { return command_.deleteTable(); }
     // A condition (trusted program text, never user input) added to every update, delete and
     // refresh: for instance that the row is not soft-deleted.
     void setLiveRowCondition(const QString& condition) { liveRowCondition_ = condition; }
@@ -236,6 +241,8 @@ private:
     QVariant fieldValue(const Field& field) const;
     QVariant rowFieldValue(const Row& row, const Field& field, bool current) const;
     void rebuildFieldMap();
+    // The dialect while connected: values stay as read without one.
+    const Dialect* liveDialect() const;
     QVariant converted(const QVariant& raw, int column) const;
     QVariant cachedValue(Row& row, int column) const;
     void removeRow(Row* row);
@@ -245,8 +252,6 @@ private:
     void setFieldValue(Field& field, const QVariant& value);
     int fieldIndex(const QString& name) const;
 
-    QString selectText() const;
-    QVariantMap bindingsForParameters() const;
     void loadRows(class QSqlQuery& query);
     void rebuildView(quint64 keepRowId);
     void resolveSort();
@@ -269,23 +274,16 @@ private:
     bool sameValue(const QVariant& a, const QVariant& b) const;
 
     Connection* connection_ = nullptr;
-    SourceKind sourceKind_ = SourceKind::None;
-    QString source_;
-    QList<Parameter> parameters_;
+    DataSetCommand command_;
 
     UpdateMode updateMode_ = UpdateMode::Immediate;
-    QString updateTable_;
-    QString deleteTable_;
     QString liveRowCondition_;
     QStringList keyFields_;
     QString identityField_;
 
     DataSetState state_ = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<QMetaType> columnTypes_;
-    std::vector<char> lazyColumns_;  // columns converted when read
-    std::vector<char> longColumns_;  // columns of long text or binary data
-    int columnCount_ = 0;
+    ResultReader reader_;
     std::vector<std::unique_ptr<Row>> rows_;  // in the order read (new rows appended)
     std::vector<Row*> view_;                  // sorted and filtered
     int current_ = -1;
