@@ -1,7 +1,7 @@
 #include "dataset.h"
 
 #include "connection.h"
-#include "statementwriter.h"
+#include "rowwriter.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -626,7 +626,7 @@ bool DataSet::post() {
                 if (inserting)
                     writeInsert(*newRow, buffer_);
                 else
-                    writeUpdate(*currentRow(), currentRow()->values, buffer_);
+                    writeUpdate(currentRow()->values, buffer_);
             }
             break;
         } catch (const DatabaseError& error) {
@@ -700,7 +700,7 @@ void DataSet::deleteRecord() {
                                .arg(commandName()));
     beforeDelete(*this);
     if (updateMode_ == UpdateMode::Immediate) {
-        writeDelete(*row, row->values);
+        writeDelete(row->values);
         removeRow(row);
     } else if (row->status == UpdateStatus::Inserted) {
         removeRow(row);
@@ -752,69 +752,35 @@ std::vector<WriteColumn> DataSet::writeColumns(const std::vector<QVariant>& orig
     return columns;
 }
 
-DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement) {
-    if (changed == 0)
-        return DatabaseError(QStringLiteral("Row cannot be located for %1. Some values may have "
-                                            "been changed since it was last read.")
-                                 .arg(operation),
-                             DatabaseError::kConcurrencyViolation, QStringLiteral("0x80040E38"));
-    if (changed < 0)
-        return DatabaseError(QStringLiteral("The database did not report how many rows it changed "
-                                            "when %1 a row, so the change cannot be confirmed. "
-                                            "Statement: %2")
-                                 .arg(operation, statement));
-    return DatabaseError(QStringLiteral("%1 rows were changed when %2 a single row. Statement: %3")
-                             .arg(changed)
-                             .arg(operation, statement));
+RowWriter DataSet::rowWriter() const {
+    return RowWriter(*connection_, commandName(), liveRowCondition_);
 }
 
-void DataSet::checkSingleRowChanged(qint64 changed, const QString& operation,
-                                    const QString& statement) const {
-    if (changed == 1)
-        return;
-    const DatabaseError error = rowCountError(changed, operation, statement);
-    connection_->reportError(error);
-    throw error;
+QString DataSet::writeTable(const QString& table, const char* operation) const {
+    if (table.isEmpty())
+        throw AgendixError(
+            QStringLiteral("%1: No table to %2.").arg(commandName(), QLatin1String(operation)));
+    return table;
 }
 
 void DataSet::writeInsert(Row& row, const std::vector<QVariant>& values) {
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to insert into.").arg(commandName()));
-    const StatementWriter writer(connection_->dialect(), table);
-    const Statement statement = writer.insertRow(writeColumns(values, values));
+    const QString table = writeTable(updateTable(), "insert into");
     row.values = values;
-    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
-    if (statement.identityColumn >= 0) {
-        if (const std::optional<QVariant> identity = writer.identityValue(q))
-            row.values[static_cast<size_t>(statement.identityColumn)] = *identity;
-    }
+    if (const auto identity = rowWriter().insertRow(table, writeColumns(values, values)))
+        row.values[static_cast<size_t>(identity->first)] = identity->second;
 }
 
-void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
+void DataSet::writeUpdate(const std::vector<QVariant>& original,
                           const std::vector<QVariant>& values) {
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to update.").arg(commandName()));
+    const QString table = writeTable(updateTable(), "update");
     const std::vector<WriteColumn> columns = writeColumns(original, values);
-    if (!StatementWriter::changesAnything(columns))
-        return;
-    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
-                                    .updateRow(columns, keyIndexes());
-    checkSingleRowChanged(
-        connection_->executeChanging(statement.text, statement.bindings, commandName()),
-        QStringLiteral("updating"), statement.text);
+    if (StatementWriter::changesAnything(columns))
+        rowWriter().updateRow(table, columns, keyIndexes());
 }
 
-void DataSet::writeDelete(Row& /*row*/, const std::vector<QVariant>& original) {
-    const QString table = deleteTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to delete from.").arg(commandName()));
-    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
-                                    .deleteRow(writeColumns(original, original), keyIndexes());
-    checkSingleRowChanged(
-        connection_->executeChanging(statement.text, statement.bindings, commandName()),
-        QStringLiteral("deleting"), statement.text);
+void DataSet::writeDelete(const std::vector<QVariant>& original) {
+    const QString table = writeTable(deleteTable(), "delete from");
+    rowWriter().deleteRow(table, writeColumns(original, original), keyIndexes());
 }
 
 // --- batch mode ---
@@ -834,7 +800,7 @@ void DataSet::applyRow(Row& row) {
         case UpdateStatus::Unmodified:
             return;
         case UpdateStatus::Modified:
-            writeUpdate(row, row.original ? *row.original : row.values, row.values);
+            writeUpdate(row.original ? *row.original : row.values, row.values);
             break;
         case UpdateStatus::Inserted: {
             const std::vector<QVariant> values = row.values;
@@ -842,7 +808,7 @@ void DataSet::applyRow(Row& row) {
             break;
         }
         case UpdateStatus::Deleted:
-            writeDelete(row, row.original ? *row.original : row.values);
+            writeDelete(row.original ? *row.original : row.values);
             removeRow(&row);
             ++generation_;
             return;
@@ -917,26 +883,16 @@ void DataSet::refreshCurrentRow() {
     Row* row = currentRow();
     if (row == nullptr || state_ == DataSetState::Insert)
         return;
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to re-read from.").arg(commandName()));
-    const Dialect& d = connection_->dialect();
+    const QString table = writeTable(updateTable(), "re-read from");
     const auto& keys = row->original ? *row->original : row->values;
-    const Statement statement = StatementWriter(d, table, liveRowCondition_)
-                                    .selectRow(writeColumns(keys, keys), keyIndexes());
-    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
-    if (!q.next()) {
-        const DatabaseError error(
-            QStringLiteral("Row cannot be located for refreshing. It may have been deleted."));
-        connection_->reportError(error);
-        throw error;
-    }
+    QSqlQuery q = rowWriter().readRow(table, writeColumns(keys, keys), keyIndexes());
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i) {
         const Field* f = findField(record.fieldName(i));
         if (f == nullptr || f->kind() != Field::Kind::Data)
             continue;
-        row->values[static_cast<size_t>(f->index())] = d.fromDatabase(q.value(i), f->type());
+        row->values[static_cast<size_t>(f->index())] =
+            connection_->dialect().fromDatabase(q.value(i), f->type());
     }
     row->original.reset();
     row->status = UpdateStatus::Unmodified;

@@ -21,6 +21,7 @@
 namespace db {
 
 class Connection;
+class RowWriter;
 struct WriteColumn;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -43,11 +44,6 @@ struct LocateOptions {
 };
 
 class DataSet;
-
-// The error for a conditioned single-row write that did not change exactly one row: none is the
-// concurrency conflict (another workstation changed or deleted the row); an unknown count (-1)
-// or several rows cannot confirm the write and name the statement.
-DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement);
 
 // Read access to one row, for filter predicates and comparisons.
 class Record {
@@ -246,8 +242,6 @@ private:
     QVariant converted(const QVariant& raw, int column) const;
     QVariant cachedValue(Row& row, int column) const;
     void removeRow(Row* row);
-    void checkSingleRowChanged(qint64 changed, const QString& operation,
-                               const QString& statement) const;
     QVariant fieldOldValue(const Field& field) const;
     void setFieldValue(Field& field, const QVariant& value);
     int fieldIndex(const QString& name) const;
@@ -262,10 +256,12 @@ private:
     void notifyRow(int index);
     void setState(DataSetState state);
 
+    RowWriter rowWriter() const;
+    // The table, or an error naming the operation when none is set.
+    QString writeTable(const QString& table, const char* operation) const;
     void writeInsert(Row& row, const std::vector<QVariant>& values);
-    void writeUpdate(Row& row, const std::vector<QVariant>& original,
-                     const std::vector<QVariant>& values);
-    void writeDelete(Row& row, const std::vector<QVariant>& original);
+    void writeUpdate(const std::vector<QVariant>& original, const std::vector<QVariant>& values);
+    void writeDelete(const std::vector<QVariant>& original);
     void applyRow(Row& row);
     // The data fields as the statement writer takes them, by column position.
     std::vector<WriteColumn> writeColumns(const std::vector<QVariant>& original,
