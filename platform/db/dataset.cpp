@@ -201,7 +201,7 @@ DataSet::Row* DataSet::currentRow() const {
     return view_[static_cast<size_t>(current_)];
 }
 
-QVariant DataSet::rowFieldValue(const Row& row, const Field& field, bool current) const {
+QVariant DataSet::rowFieldValue(const Row* row, const Field& field, bool current) const {
     const bool editing =
         current && (state_ == DataSetState::Edit || state_ == DataSetState::Insert);
     if (field.kind() == Field::Kind::Lookup) {
@@ -213,30 +213,19 @@ QVariant DataSet::rowFieldValue(const Row& row, const Field& field, bool current
         const Field* key = findField(field.keyField());
         if (key == nullptr)
             return {};
-        const auto& values = editing ? buffer_ : row.values;
+        const auto& values = editing ? buffer_ : row->values;
         return field.lookupValue(values[static_cast<size_t>(key->index())]);
     }
     if (editing)
         return converted(buffer_[static_cast<size_t>(field.index())], field.index());
-    return cachedValue(const_cast<Row&>(row), field.index());
+    return cachedValue(const_cast<Row&>(*row), field.index());
 }
 
 QVariant DataSet::fieldValue(const Field& field) const {
-    if (state_ == DataSetState::Insert) {
-        if (field.kind() == Field::Kind::Lookup) {
-            const auto it = lookupBuffer_.constFind(const_cast<Field*>(&field));
-            if (it != lookupBuffer_.constEnd())
-                return *it;
-            const Field* key = findField(field.keyField());
-            return key != nullptr ? field.lookupValue(buffer_[static_cast<size_t>(key->index())])
-                                  : QVariant();
-        }
-        return converted(buffer_[static_cast<size_t>(field.index())], field.index());
-    }
     const Row* row = currentRow();
-    if (row == nullptr)
+    if (row == nullptr && state_ != DataSetState::Insert)
         return {};
-    return rowFieldValue(*row, field, true);
+    return rowFieldValue(row, field, true);
 }
 
 QVariant DataSet::fieldOldValue(const Field& field) const {
@@ -272,7 +261,7 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const {
 QVariant DataSet::valueAt(int row, const Field& field) const {
     if (row < 0 || row >= static_cast<int>(view_.size()))
         return {};
-    return rowFieldValue(*view_[static_cast<size_t>(row)], field, row == current_);
+    return rowFieldValue(view_[static_cast<size_t>(row)], field, row == current_);
 }
 
 QVariant DataSet::rawValueAt(int row, const Field& field) const {
@@ -305,13 +294,8 @@ bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
 void DataSet::rebuildView(quint64 keepRowId) {
     view_.clear();
     view_.reserve(rows_.size());
-    const Field* detail = nullptr;
-    QVariant masterValue;
-    if (master_ != nullptr) {
-        detail = findField(detailField_);
-        const Field* m = master_->findField(masterField_);
-        masterValue = (m != nullptr && master_->isActive()) ? m->value() : QVariant();
-    }
+    const Field* detail = findField(masterLink_.detailField());
+    const std::optional<QVariant> masterValue = masterLink_.masterValue();
     for (const auto& row : rows_) {
         if (filterGroup_ == FilterGroup::PendingRecords) {
             if (row->status == UpdateStatus::Unmodified)
@@ -321,13 +305,10 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
         if (filtered_ && filterPredicate_ && !filterPredicate_(Record(*this, row->values)))
             continue;
-        if (master_ != nullptr) {
-            if (detail == nullptr || masterValue.isNull())
-                continue;
-            const QVariant& v = row->values[static_cast<size_t>(detail->index())];
-            if (v.isNull() || !textEquals(v, masterValue, Qt::CaseInsensitive))
-                continue;
-        }
+        if (masterLink_.master() != nullptr &&
+            (detail == nullptr ||
+             !MasterLink::matches(row->values[static_cast<size_t>(detail->index())], masterValue)))
+            continue;
         view_.push_back(row.get());
     }
     sortRows(view_, sortFields_);
@@ -420,7 +401,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOpti
         options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool text = value.typeId() == QMetaType::QString;
     for (size_t i = 0; i < view_.size(); ++i) {
-        const QVariant v = rowFieldValue(*view_[i], field, static_cast<int>(i) == current_);
+        const QVariant v = rowFieldValue(view_[i], field, static_cast<int>(i) == current_);
         bool match;
         if (v.isNull() || value.isNull())
             match = v.isNull() && value.isNull();
@@ -446,9 +427,9 @@ QVariant DataSet::lookup(const QString& keyField, const QVariant& key,
     const Field& k = fieldByName(keyField);
     const Field& r = fieldByName(resultField);
     for (size_t i = 0; i < view_.size(); ++i) {
-        const QVariant v = rowFieldValue(*view_[i], k, false);
+        const QVariant v = rowFieldValue(view_[i], k, false);
         if (!v.isNull() && sameValue(v, key))
-            return rowFieldValue(*view_[i], r, false);
+            return rowFieldValue(view_[i], r, false);
     }
     return {};
 }
@@ -572,12 +553,10 @@ void DataSet::insert() {
         buffer_[static_cast<size_t>(i)] = QVariant(reader_.column(i).type);
     lookupBuffer_.clear();
     insertPosition_ = current_ < 0 ? 0 : current_;
-    if (master_ != nullptr) {
-        const Field* detail = findField(detailField_);
-        const Field* m = master_->findField(masterField_);
-        if (detail != nullptr && m != nullptr)
-            buffer_[static_cast<size_t>(detail->index())] = m->value();
-    }
+    const Field* detail = findField(masterLink_.detailField());
+    if (const std::optional<QVariant> masterValue = masterLink_.masterValue();
+        detail && masterValue)
+        buffer_[static_cast<size_t>(detail->index())] = *masterValue;
     modified_ = false;
     setState(DataSetState::Insert);
     onNewRecord(*this);
@@ -676,14 +655,18 @@ bool DataSet::post() {
     return true;
 }
 
-void DataSet::removeRow(Row* row) {
+void DataSet::hideRow(Row* row) {
     const auto inView = std::find(view_.begin(), view_.end(), row);
     if (inView != view_.end())
         view_.erase(inView);
-    std::erase_if(rows_, [row](const auto& r) { return r.get() == row; });
     if (current_ >= static_cast<int>(view_.size()))
         current_ = static_cast<int>(view_.size()) - 1;
     bof_ = eof_ = view_.empty();
+}
+
+void DataSet::removeRow(Row* row) {
+    hideRow(row);
+    std::erase_if(rows_, [row](const auto& r) { return r.get() == row; });
 }
 
 void DataSet::deleteRecord() {
@@ -708,14 +691,8 @@ void DataSet::deleteRecord() {
         if (!row->original)
             row->original = std::make_unique<std::vector<QVariant>>(row->values);
         row->status = UpdateStatus::Deleted;
-        if (filterGroup_ != FilterGroup::PendingRecords) {
-            const auto it = std::find(view_.begin(), view_.end(), row);
-            if (it != view_.end())
-                view_.erase(it);
-            if (current_ >= static_cast<int>(view_.size()))
-                current_ = static_cast<int>(view_.size()) - 1;
-            bof_ = eof_ = view_.empty();
-        }
+        if (filterGroup_ != FilterGroup::PendingRecords)
+            hideRow(row);
     }
     ++generation_;
     notifyReset();
@@ -943,17 +920,7 @@ void DataSet::notifyRow(int index) {
 
 void DataSet::setMasterSource(DataSet* master, const QString& masterField,
                               const QString& detailField) {
-    QObject::disconnect(masterReset_);
-    QObject::disconnect(masterCurrent_);
-    master_ = master;
-    masterField_ = masterField;
-    detailField_ = detailField;
-    if (master_ != nullptr) {
-        masterReset_ = connect(master_, &DataSet::dataReset, this, &DataSet::applyMasterFilter);
-        masterCurrent_ =
-            connect(master_, &DataSet::currentChanged, this, [this] { applyMasterFilter(); });
-        connect(master_, &QObject::destroyed, this, [this] { master_ = nullptr; });
-    }
+    masterLink_.set(master, masterField, detailField, this, [this] { applyMasterFilter(); });
     applyMasterFilter();
 }
 

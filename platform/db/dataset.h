@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "field.h"
 #include "hook.h"
+#include "masterlink.h"
 #include "resultreader.h"
 #include "valueorder.h"
 
@@ -193,7 +194,7 @@ public:
 
     // --- master/detail ---
     void setMasterSource(DataSet* master, const QString& masterField, const QString& detailField);
-    DataSet* masterSource() const { return master_; }
+    DataSet* masterSource() const { return masterLink_.master(); }
 
     // Values of the current row (for models and tests).
     QVariant valueAt(int row, int fieldIndex) const;
@@ -235,12 +236,16 @@ private:
     Row* currentRow() const;
     const std::vector<QVariant>& currentValues() const;
     QVariant fieldValue(const Field& field) const;
-    QVariant rowFieldValue(const Row& row, const Field& field, bool current) const;
+    // The edit buffer's value for the current row while editing or inserting (the row may then
+    // be null).
+    QVariant rowFieldValue(const Row* row, const Field& field, bool current) const;
     void rebuildFieldMap();
     // The dialect while connected: values stay as read without one.
     const Dialect* liveDialect() const;
     QVariant converted(const QVariant& raw, int column) const;
     QVariant cachedValue(Row& row, int column) const;
+    // Takes the row out of the view (it stays held); removeRow drops it altogether.
+    void hideRow(Row* row);
     void removeRow(Row* row);
     QVariant fieldOldValue(const Field& field) const;
     void setFieldValue(Field& field, const QVariant& value);
@@ -304,11 +309,7 @@ private:
     QHash<QString, int> fieldMap_;  // lower-case name -> position in fields_
     bool resetPending_ = false;
 
-    DataSet* master_ = nullptr;
-    QString masterField_;
-    QString detailField_;
-    QMetaObject::Connection masterReset_;
-    QMetaObject::Connection masterCurrent_;
+    MasterLink masterLink_;
 };
 
 }  // namespace db
