@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -18,18 +19,6 @@ struct DataSet::Row {
     std::unique_ptr<std::vector<QVariant>> original;
     UpdateStatus status = UpdateStatus::Unmodified;
 };
-
-QVariant Record::value(const QString& field) const {
-    const Field* f = dataSet_.findField(field);
-    if (f == nullptr)
-        throw AgendixError(QStringLiteral("Field '%1' not found.").arg(field));
-    if (f->kind() == Field::Kind::Lookup) {
-        const Field* key = dataSet_.findField(f->keyField());
-        return key != nullptr ? f->lookupValue(values_[static_cast<size_t>(key->index())])
-                              : QVariant();
-    }
-    return dataSet_.converted(values_[static_cast<size_t>(f->index())], f->index());
-}
 
 DataSet::DataSet(Connection* connection, QObject* parent)
     : QObject(parent), connection_(connection) {}
@@ -86,10 +75,8 @@ void DataSet::loadRows(QSqlQuery& query) {
         } else {
             field = std::make_unique<Field>(*this, column.name, Field::Kind::Data, column.type, i);
         }
-        if (column.autoValue)
-            field->setAutoIncrement(true);
-        if (!identityField_.isEmpty() &&
-            column.name.compare(identityField_, Qt::CaseInsensitive) == 0)
+        if (column.autoValue || (!identityField_.isEmpty() &&
+                                 column.name.compare(identityField_, Qt::CaseInsensitive) == 0))
             field->setAutoIncrement(true);
         fields.push_back(std::move(field));
     }
@@ -111,10 +98,6 @@ void DataSet::loadRows(QSqlQuery& query) {
 
 const Dialect* DataSet::liveDialect() const {
     return connection_ != nullptr && connection_->isConnected() ? &connection_->dialect() : nullptr;
-}
-
-QVariant DataSet::converted(const QVariant& raw, int column) const {
-    return reader_.converted(raw, column, liveDialect());
 }
 
 QVariant DataSet::cachedValue(Row& row, int column) const {
@@ -273,22 +256,6 @@ QVariant DataSet::rawValueAt(int row, const Field& field) const {
     return view_[static_cast<size_t>(row)]->values[static_cast<size_t>(field.index())];
 }
 
-bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    if (isNumericType(a.typeId()) && isNumericType(b.typeId()))
-        return compareValues(a, b) == 0;
-    if (a.typeId() == b.typeId())
-        return a == b;
-    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
-        const Dialect* d = liveDialect();
-        const QVariant x = d ? d->fromDatabase(a, QMetaType(QMetaType::QDateTime)) : a;
-        const QVariant y = d ? d->fromDatabase(b, QMetaType(QMetaType::QDateTime)) : b;
-        return x.toDateTime() == y.toDateTime();
-    }
-    return a.toString() == b.toString();
-}
-
 // --- view, navigation ---
 
 void DataSet::rebuildView(quint64 keepRowId) {
@@ -342,9 +309,7 @@ void DataSet::setCurrent(int index, bool raiseScroll) {
     if (raiseScroll)
         beforeScroll(*this);
     current_ = index;
-    if (disableCount_ > 0)
-        resetPending_ = true;
-    else
+    if (!holdBack())
         Q_EMIT currentChanged(current_);
     if (raiseScroll)
         afterScroll(*this);
@@ -548,9 +513,7 @@ void DataSet::insert() {
             cancel();
     }
     beforeInsert(*this);
-    buffer_.assign(static_cast<size_t>(reader_.columnCount()), QVariant());
-    for (int i = 0; i < reader_.columnCount(); ++i)
-        buffer_[static_cast<size_t>(i)] = QVariant(reader_.column(i).type);
+    buffer_ = reader_.nullRow();
     lookupBuffer_.clear();
     insertPosition_ = current_ < 0 ? 0 : current_;
     const Field* detail = findField(masterLink_.detailField());
@@ -889,30 +852,26 @@ void DataSet::disableControls() {
 }
 
 void DataSet::enableControls() {
+    if (disableCount_ > 0 && --disableCount_ == 0 && std::exchange(resetPending_, false))
+        notifyReset();
+}
+
+bool DataSet::holdBack() {
     if (disableCount_ == 0)
-        return;
-    if (--disableCount_ == 0 && resetPending_) {
-        resetPending_ = false;
-        Q_EMIT dataReset();
-        Q_EMIT currentChanged(current_);
-    }
+        return false;
+    resetPending_ = true;
+    return true;
 }
 
 void DataSet::notifyReset() {
-    if (disableCount_ > 0) {
-        resetPending_ = true;
+    if (holdBack())
         return;
-    }
     Q_EMIT dataReset();
     Q_EMIT currentChanged(current_);
 }
 
 void DataSet::notifyRow(int index) {
-    if (disableCount_ > 0) {
-        resetPending_ = true;
-        return;
-    }
-    if (index >= 0)
+    if (!holdBack() && index >= 0)
         Q_EMIT rowChanged(index);
 }
 

@@ -6,6 +6,7 @@
 #include "field.h"
 #include "hook.h"
 #include "masterlink.h"
+#include "record.h"
 #include "resultreader.h"
 #include "valueorder.h"
 
@@ -45,20 +46,6 @@ struct LocateOptions {
 };
 
 class DataSet;
-
-// Read access to one row, for filter predicates and comparisons.
-class Record {
-public:
-    Record(const DataSet& dataSet, const std::vector<QVariant>& values)
-        : dataSet_(dataSet), values_(values) {}
-    QVariant value(const QString& field) const;
-    // By column position, as the backend returned it.
-    QVariant rawValue(int index) const { return values_[static_cast<size_t>(index)]; }
-
-private:
-    const DataSet& dataSet_;
-    const std::vector<QVariant>& values_;
-};
 
 // A client-side cursor over the result of a stored procedure, a table or a query: all rows are
 // held in memory, navigated, sorted and filtered here, and changes are written back to a
@@ -242,7 +229,9 @@ private:
     void rebuildFieldMap();
     // The dialect while connected: values stay as read without one.
     const Dialect* liveDialect() const;
-    QVariant converted(const QVariant& raw, int column) const;
+    QVariant converted(const QVariant& raw, int column) const {
+        return reader_.converted(raw, column, liveDialect());
+    }
     QVariant cachedValue(Row& row, int column) const;
     // Takes the row out of the view (it stays held); removeRow drops it altogether.
     void hideRow(Row* row);
@@ -257,6 +246,8 @@ private:
     void applyMasterFilter();
     void setCurrent(int index, bool raiseScroll = true);
     void checkBrowse(const char* operation) const;
+    // While controls are disabled, notifications are held back as one reset at enableControls.
+    bool holdBack();
     void notifyReset();
     void notifyRow(int index);
     void setState(DataSetState state);
@@ -272,7 +263,9 @@ private:
     std::vector<WriteColumn> writeColumns(const std::vector<QVariant>& original,
                                           const std::vector<QVariant>& values) const;
     std::vector<int> keyIndexes() const;
-    bool sameValue(const QVariant& a, const QVariant& b) const;
+    bool sameValue(const QVariant& a, const QVariant& b) const {
+        return ResultReader::sameValue(a, b, liveDialect());
+    }
 
     Connection* connection_ = nullptr;
     DataSetCommand command_;

@@ -1,6 +1,7 @@
 #include "resultreader.h"
 
 #include "dialect.h"
+#include "valueorder.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -37,6 +38,14 @@ std::vector<QVariant> ResultReader::rowValues(const QSqlQuery& query) const {
     return values;
 }
 
+std::vector<QVariant> ResultReader::nullRow() const {
+    std::vector<QVariant> values;
+    values.reserve(columns_.size());
+    for (const Column& c : columns_)
+        values.emplace_back(c.type);
+    return values;
+}
+
 QVariant ResultReader::converted(const QVariant& raw, int index, const Dialect* dialect) const {
     if (!isLazy(index) || raw.isNull() || dialect == nullptr)
         return raw;
@@ -50,6 +59,22 @@ QVariant ResultReader::cached(QVariant& value, int index, const Dialect* dialect
     if (isLazy(index) && !value.isNull() && value.metaType() != column(index).type)
         value = converted(value, index, dialect);
     return value;
+}
+
+bool ResultReader::sameValue(const QVariant& a, const QVariant& b, const Dialect* dialect) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (isNumericType(a.typeId()) && isNumericType(b.typeId()))
+        return compareValues(a, b) == 0;
+    if (a.typeId() == b.typeId())
+        return a == b;
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
+        const QMetaType type(QMetaType::QDateTime);
+        const QVariant x = dialect ? dialect->fromDatabase(a, type) : a;
+        const QVariant y = dialect ? dialect->fromDatabase(b, type) : b;
+        return x.toDateTime() == y.toDateTime();
+    }
+    return a.toString() == b.toString();
 }
 
 }  // namespace db

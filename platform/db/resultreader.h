@@ -33,11 +33,16 @@ public:
 
     // The values of the query's current row.
     std::vector<QVariant> rowValues(const QSqlQuery& query) const;
+    // A row of nulls, each of its column's type.
+    std::vector<QVariant> nullRow() const;
 
     // The value as the column's type; unchanged without a dialect (no open connection).
     QVariant converted(const QVariant& raw, int column, const Dialect* dialect) const;
     // Converts the held value in place, so that each value is converted once.
     QVariant cached(QVariant& value, int column, const Dialect* dialect) const;
+    // Whether two values held for a column are the same: numbers by value whatever their type,
+    // date-times in whichever form the backend returned them.
+    static bool sameValue(const QVariant& a, const QVariant& b, const Dialect* dialect);
 
 private:
     bool isLazy(int column) const;
