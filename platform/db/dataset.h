@@ -221,7 +221,6 @@ private:
     friend class Record;
 
     Row* currentRow() const;
-    const std::vector<QVariant>& currentValues() const;
     QVariant fieldValue(const Field& field) const;
     // The edit buffer's value for the current row while editing or inserting (the row may then
     // be null).
