@@ -1,14 +1,14 @@
 #include "dataset.h"
 
 #include "connection.h"
-#include "statementwriter.h"
+#include "rowwriter.h"
 
 #include <QRegularExpression>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -19,28 +19,6 @@ struct DataSet::Row {
     std::unique_ptr<std::vector<QVariant>> original;
     UpdateStatus status = UpdateStatus::Unmodified;
 };
-
-namespace {
-
-QString bare(const QString& name) {
-    if (!name.isEmpty() && (name.front() == u'@' || name.front() == u':' || name.front() == u'$'))
-        return name.mid(1);
-    return name;
-}
-
-}  // namespace
-
-QVariant Record::value(const QString& field) const {
-    const Field* f = dataSet_.findField(field);
-    if (f == nullptr)
-        throw AgendixError(QStringLiteral("Field '%1' not found.").arg(field));
-    if (f->kind() == Field::Kind::Lookup) {
-        const Field* key = dataSet_.findField(f->keyField());
-        return key != nullptr ? f->lookupValue(values_[static_cast<size_t>(key->index())])
-                              : QVariant();
-    }
-    return dataSet_.converted(values_[static_cast<size_t>(f->index())], f->index());
-}
 
 DataSet::DataSet(Connection* connection, QObject* parent)
     : QObject(parent), connection_(connection) {}
@@ -53,95 +31,7 @@ void DataSet::setConnection(Connection* connection) {
     connection_ = connection;
 }
 
-QString DataSet::commandName() const {
-    return objectName().isEmpty() ? source_ : objectName();
-}
-
-void DataSet::setStoredProcedure(const QString& procedure) {
-    sourceKind_ = SourceKind::StoredProcedure;
-    source_ = procedure;
-}
-
-void DataSet::setTableName(const QString& table) {
-    sourceKind_ = SourceKind::Table;
-    source_ = table;
-}
-
-void DataSet::setCommandText(const QString& sql) {
-    sourceKind_ = SourceKind::Query;
-    source_ = sql;
-}
-
-Parameter& DataSet::addParameter(const QString& name, QMetaType type, int size, bool nullable,
-                                 Parameter::Direction direction) {
-    Parameter p;
-    p.name = name;
-    p.type = type;
-    p.size = size;
-    p.nullable = nullable;
-    p.direction = direction;
-    p.value = QVariant(type);
-    parameters_.append(p);
-    return parameters_.last();
-}
-
-Parameter* DataSet::findParameter(const QString& name) {
-    const QString wanted = bare(name);
-    for (Parameter& p : parameters_) {
-        if (p.bareName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return &p;
-    }
-    return nullptr;
-}
-
-Parameter& DataSet::parameter(const QString& name) {
-    Parameter* p = findParameter(name);
-    if (p == nullptr)
-        throw AgendixError(QStringLiteral("Parameter '%1' not found.").arg(name));
-    return *p;
-}
-
-void DataSet::setParameterValue(const QString& name, const QVariant& value) {
-    Parameter& p = parameter(name);
-    p.value = value.isNull() ? QVariant(p.type) : value;
-}
-
-QString DataSet::updateTable() const {
-    if (!updateTable_.isEmpty())
-        return updateTable_;
-    return sourceKind_ == SourceKind::Table ? source_ : QString();
-}
-
-QString DataSet::deleteTable() const {
-    return deleteTable_.isEmpty() ? updateTable() : deleteTable_;
-}
-
 // --- lifecycle ---
-
-QString DataSet::selectText() const {
-    switch (sourceKind_) {
-        case SourceKind::StoredProcedure:
-            return connection_->dialect().procedureCall(source_, parameters_,
-                                                        connection_->registeredProcedures());
-        case SourceKind::Table:
-            return QStringLiteral("SELECT * FROM ") + connection_->dialect().quoteName(source_);
-        case SourceKind::Query:
-            return source_;
-        case SourceKind::None:
-            break;
-    }
-    throw AgendixError(QStringLiteral("The dataset '%1' has no source.").arg(objectName()));
-}
-
-QVariantMap DataSet::bindingsForParameters() const {
-    QVariantMap bindings;
-    for (const Parameter& p : parameters_) {
-        if (p.direction != Parameter::Direction::Input)
-            continue;
-        bindings.insert(p.placeholder(), p.value.isNull() ? QVariant(p.type) : p.value);
-    }
-    return bindings;
-}
 
 void DataSet::open() {
     if (isActive())
@@ -150,7 +40,10 @@ void DataSet::open() {
         throw DatabaseError(
             QStringLiteral("The dataset '%1' has no open connection.").arg(commandName()));
     beforeOpen(*this);
-    QSqlQuery query = connection_->execute(selectText(), bindingsForParameters(), commandName());
+    QSqlQuery query =
+        connection_->execute(command_.selectText(connection_->dialect(),
+                                                 connection_->registeredProcedures(), objectName()),
+                             command_.bindings(), commandName());
     loadRows(query);
     resolveSort();
     state_ = DataSetState::Browse;
@@ -162,40 +55,28 @@ void DataSet::open() {
 }
 
 void DataSet::loadRows(QSqlQuery& query) {
-    const Dialect& dialect = connection_->dialect();
-    const QSqlRecord record = query.record();
-    columnCount_ = record.count();
-    columnTypes_.assign(static_cast<size_t>(columnCount_), QMetaType());
-    std::vector<char> convert(static_cast<size_t>(columnCount_), 0);
-    longColumns_.assign(static_cast<size_t>(columnCount_), 0);
-    for (int i = 0; i < columnCount_; ++i) {
-        columnTypes_[static_cast<size_t>(i)] = dialect.columnType(query, i);
-        convert[static_cast<size_t>(i)] =
-            columnTypes_[static_cast<size_t>(i)] != record.field(i).metaType();
-        longColumns_[static_cast<size_t>(i)] = dialect.isLongColumn(record.field(i));
-    }
+    reader_.readColumns(query, connection_->dialect());
+    const int columns = reader_.columnCount();
 
     // Data fields follow the columns; a field that exists under the same name is kept, so that
     // code holding it stays valid across a reopen. Lookup fields stay as they are.
     std::vector<std::unique_ptr<Field>> fields;
-    for (int i = 0; i < columnCount_; ++i) {
-        const QString name = record.fieldName(i);
+    for (int i = 0; i < columns; ++i) {
+        const ResultReader::Column& column = reader_.column(i);
         auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) {
             return f && f->kind() == Field::Kind::Data &&
-                   f->name().compare(name, Qt::CaseInsensitive) == 0;
+                   f->name().compare(column.name, Qt::CaseInsensitive) == 0;
         });
         std::unique_ptr<Field> field;
         if (it != fields_.end()) {
             field = std::move(*it);
             field->index_ = i;
-            field->type_ = columnTypes_[static_cast<size_t>(i)];
+            field->type_ = column.type;
         } else {
-            field = std::make_unique<Field>(*this, name, Field::Kind::Data,
-                                            columnTypes_[static_cast<size_t>(i)], i);
+            field = std::make_unique<Field>(*this, column.name, Field::Kind::Data, column.type, i);
         }
-        if (record.field(i).isAutoValue())
-            field->setAutoIncrement(true);
-        if (!identityField_.isEmpty() && name.compare(identityField_, Qt::CaseInsensitive) == 0)
+        if (column.autoValue || (!identityField_.isEmpty() &&
+                                 column.name.compare(identityField_, Qt::CaseInsensitive) == 0))
             field->setAutoIncrement(true);
         fields.push_back(std::move(field));
     }
@@ -206,39 +87,21 @@ void DataSet::loadRows(QSqlQuery& query) {
     fields_ = std::move(fields);
     rebuildFieldMap();
 
-    // Values stay as the backend returned them; a column the backend reports loosely (SQLite
-    // date-times as text) is converted when a field reads it, because converting every value
-    // at open would cost more than reading it.
-    lazyColumns_.assign(convert.begin(), convert.end());
     rows_.clear();
     while (query.next()) {
         auto row = std::make_unique<Row>();
         row->id = nextRowId_++;
-        row->values.resize(static_cast<size_t>(columnCount_));
-        for (int i = 0; i < columnCount_; ++i)
-            row->values[static_cast<size_t>(i)] = query.value(i);
+        row->values = reader_.rowValues(query);
         rows_.push_back(std::move(row));
     }
 }
 
-QVariant DataSet::converted(const QVariant& raw, int column) const {
-    if (column < 0 || column >= static_cast<int>(lazyColumns_.size()) ||
-        !lazyColumns_[static_cast<size_t>(column)] || raw.isNull() || connection_ == nullptr ||
-        !connection_->isConnected())
-        return raw;
-    const QMetaType type = columnTypes_[static_cast<size_t>(column)];
-    if (raw.metaType() == type)
-        return raw;
-    return connection_->dialect().fromDatabase(raw, type);
+const Dialect* DataSet::liveDialect() const {
+    return connection_ != nullptr && connection_->isConnected() ? &connection_->dialect() : nullptr;
 }
 
 QVariant DataSet::cachedValue(Row& row, int column) const {
-    QVariant& v = row.values[static_cast<size_t>(column)];
-    if (column < static_cast<int>(lazyColumns_.size()) &&
-        lazyColumns_[static_cast<size_t>(column)] && !v.isNull() &&
-        v.metaType() != columnTypes_[static_cast<size_t>(column)])
-        v = converted(v, column);
-    return v;
+    return reader_.cached(row.values[static_cast<size_t>(column)], column, liveDialect());
 }
 
 void DataSet::rebuildFieldMap() {
@@ -321,7 +184,7 @@ DataSet::Row* DataSet::currentRow() const {
     return view_[static_cast<size_t>(current_)];
 }
 
-QVariant DataSet::rowFieldValue(const Row& row, const Field& field, bool current) const {
+QVariant DataSet::rowFieldValue(const Row* row, const Field& field, bool current) const {
     const bool editing =
         current && (state_ == DataSetState::Edit || state_ == DataSetState::Insert);
     if (field.kind() == Field::Kind::Lookup) {
@@ -333,30 +196,19 @@ QVariant DataSet::rowFieldValue(const Row& row, const Field& field, bool current
         const Field* key = findField(field.keyField());
         if (key == nullptr)
             return {};
-        const auto& values = editing ? buffer_ : row.values;
+        const auto& values = editing ? buffer_ : row->values;
         return field.lookupValue(values[static_cast<size_t>(key->index())]);
     }
     if (editing)
         return converted(buffer_[static_cast<size_t>(field.index())], field.index());
-    return cachedValue(const_cast<Row&>(row), field.index());
+    return cachedValue(const_cast<Row&>(*row), field.index());
 }
 
 QVariant DataSet::fieldValue(const Field& field) const {
-    if (state_ == DataSetState::Insert) {
-        if (field.kind() == Field::Kind::Lookup) {
-            const auto it = lookupBuffer_.constFind(const_cast<Field*>(&field));
-            if (it != lookupBuffer_.constEnd())
-                return *it;
-            const Field* key = findField(field.keyField());
-            return key != nullptr ? field.lookupValue(buffer_[static_cast<size_t>(key->index())])
-                                  : QVariant();
-        }
-        return converted(buffer_[static_cast<size_t>(field.index())], field.index());
-    }
     const Row* row = currentRow();
-    if (row == nullptr)
+    if (row == nullptr && state_ != DataSetState::Insert)
         return {};
-    return rowFieldValue(*row, field, true);
+    return rowFieldValue(row, field, true);
 }
 
 QVariant DataSet::fieldOldValue(const Field& field) const {
@@ -392,7 +244,7 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const {
 QVariant DataSet::valueAt(int row, const Field& field) const {
     if (row < 0 || row >= static_cast<int>(view_.size()))
         return {};
-    return rowFieldValue(*view_[static_cast<size_t>(row)], field, row == current_);
+    return rowFieldValue(view_[static_cast<size_t>(row)], field, row == current_);
 }
 
 QVariant DataSet::rawValueAt(int row, const Field& field) const {
@@ -404,36 +256,13 @@ QVariant DataSet::rawValueAt(int row, const Field& field) const {
     return view_[static_cast<size_t>(row)]->values[static_cast<size_t>(field.index())];
 }
 
-bool DataSet::sameValue(const QVariant& a, const QVariant& b) const {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    if (isNumericType(a.typeId()) && isNumericType(b.typeId()))
-        return compareValues(a, b) == 0;
-    if (a.typeId() == b.typeId())
-        return a == b;
-    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
-        const Dialect* d = connection_ != nullptr && connection_->isConnected()
-                               ? &connection_->dialect()
-                               : nullptr;
-        const QVariant x = d ? d->fromDatabase(a, QMetaType(QMetaType::QDateTime)) : a;
-        const QVariant y = d ? d->fromDatabase(b, QMetaType(QMetaType::QDateTime)) : b;
-        return x.toDateTime() == y.toDateTime();
-    }
-    return a.toString() == b.toString();
-}
-
 // --- view, navigation ---
 
 void DataSet::rebuildView(quint64 keepRowId) {
     view_.clear();
     view_.reserve(rows_.size());
-    const Field* detail = nullptr;
-    QVariant masterValue;
-    if (master_ != nullptr) {
-        detail = findField(detailField_);
-        const Field* m = master_->findField(masterField_);
-        masterValue = (m != nullptr && master_->isActive()) ? m->value() : QVariant();
-    }
+    const Field* detail = findField(masterLink_.detailField());
+    const std::optional<QVariant> masterValue = masterLink_.masterValue();
     for (const auto& row : rows_) {
         if (filterGroup_ == FilterGroup::PendingRecords) {
             if (row->status == UpdateStatus::Unmodified)
@@ -443,13 +272,10 @@ void DataSet::rebuildView(quint64 keepRowId) {
         }
         if (filtered_ && filterPredicate_ && !filterPredicate_(Record(*this, row->values)))
             continue;
-        if (master_ != nullptr) {
-            if (detail == nullptr || masterValue.isNull())
-                continue;
-            const QVariant& v = row->values[static_cast<size_t>(detail->index())];
-            if (v.isNull() || !textEquals(v, masterValue, Qt::CaseInsensitive))
-                continue;
-        }
+        if (masterLink_.master() != nullptr &&
+            (detail == nullptr ||
+             !MasterLink::matches(row->values[static_cast<size_t>(detail->index())], masterValue)))
+            continue;
         view_.push_back(row.get());
     }
     sortRows(view_, sortFields_);
@@ -483,9 +309,7 @@ void DataSet::setCurrent(int index, bool raiseScroll) {
     if (raiseScroll)
         beforeScroll(*this);
     current_ = index;
-    if (disableCount_ > 0)
-        resetPending_ = true;
-    else
+    if (!holdBack())
         Q_EMIT currentChanged(current_);
     if (raiseScroll)
         afterScroll(*this);
@@ -542,7 +366,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, LocateOpti
         options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool text = value.typeId() == QMetaType::QString;
     for (size_t i = 0; i < view_.size(); ++i) {
-        const QVariant v = rowFieldValue(*view_[i], field, static_cast<int>(i) == current_);
+        const QVariant v = rowFieldValue(view_[i], field, static_cast<int>(i) == current_);
         bool match;
         if (v.isNull() || value.isNull())
             match = v.isNull() && value.isNull();
@@ -568,9 +392,9 @@ QVariant DataSet::lookup(const QString& keyField, const QVariant& key,
     const Field& k = fieldByName(keyField);
     const Field& r = fieldByName(resultField);
     for (size_t i = 0; i < view_.size(); ++i) {
-        const QVariant v = rowFieldValue(*view_[i], k, false);
+        const QVariant v = rowFieldValue(view_[i], k, false);
         if (!v.isNull() && sameValue(v, key))
-            return rowFieldValue(*view_[i], r, false);
+            return rowFieldValue(view_[i], r, false);
     }
     return {};
 }
@@ -689,17 +513,13 @@ void DataSet::insert() {
             cancel();
     }
     beforeInsert(*this);
-    buffer_.assign(static_cast<size_t>(columnCount_), QVariant());
-    for (int i = 0; i < columnCount_; ++i)
-        buffer_[static_cast<size_t>(i)] = QVariant(columnTypes_[static_cast<size_t>(i)]);
+    buffer_ = reader_.nullRow();
     lookupBuffer_.clear();
     insertPosition_ = current_ < 0 ? 0 : current_;
-    if (master_ != nullptr) {
-        const Field* detail = findField(detailField_);
-        const Field* m = master_->findField(masterField_);
-        if (detail != nullptr && m != nullptr)
-            buffer_[static_cast<size_t>(detail->index())] = m->value();
-    }
+    const Field* detail = findField(masterLink_.detailField());
+    if (const std::optional<QVariant> masterValue = masterLink_.masterValue();
+        detail && masterValue)
+        buffer_[static_cast<size_t>(detail->index())] = *masterValue;
     modified_ = false;
     setState(DataSetState::Insert);
     onNewRecord(*this);
@@ -748,7 +568,7 @@ bool DataSet::post() {
                 if (inserting)
                     writeInsert(*newRow, buffer_);
                 else
-                    writeUpdate(*currentRow(), currentRow()->values, buffer_);
+                    writeUpdate(currentRow()->values, buffer_);
             }
             break;
         } catch (const DatabaseError& error) {
@@ -798,14 +618,18 @@ bool DataSet::post() {
     return true;
 }
 
-void DataSet::removeRow(Row* row) {
+void DataSet::hideRow(Row* row) {
     const auto inView = std::find(view_.begin(), view_.end(), row);
     if (inView != view_.end())
         view_.erase(inView);
-    std::erase_if(rows_, [row](const auto& r) { return r.get() == row; });
     if (current_ >= static_cast<int>(view_.size()))
         current_ = static_cast<int>(view_.size()) - 1;
     bof_ = eof_ = view_.empty();
+}
+
+void DataSet::removeRow(Row* row) {
+    hideRow(row);
+    std::erase_if(rows_, [row](const auto& r) { return r.get() == row; });
 }
 
 void DataSet::deleteRecord() {
@@ -822,7 +646,7 @@ void DataSet::deleteRecord() {
                                .arg(commandName()));
     beforeDelete(*this);
     if (updateMode_ == UpdateMode::Immediate) {
-        writeDelete(*row, row->values);
+        writeDelete(row->values);
         removeRow(row);
     } else if (row->status == UpdateStatus::Inserted) {
         removeRow(row);
@@ -830,14 +654,8 @@ void DataSet::deleteRecord() {
         if (!row->original)
             row->original = std::make_unique<std::vector<QVariant>>(row->values);
         row->status = UpdateStatus::Deleted;
-        if (filterGroup_ != FilterGroup::PendingRecords) {
-            const auto it = std::find(view_.begin(), view_.end(), row);
-            if (it != view_.end())
-                view_.erase(it);
-            if (current_ >= static_cast<int>(view_.size()))
-                current_ = static_cast<int>(view_.size()) - 1;
-            bof_ = eof_ = view_.empty();
-        }
+        if (filterGroup_ != FilterGroup::PendingRecords)
+            hideRow(row);
     }
     ++generation_;
     notifyReset();
@@ -857,7 +675,7 @@ std::vector<int> DataSet::keyIndexes() const {
 
 std::vector<WriteColumn> DataSet::writeColumns(const std::vector<QVariant>& original,
                                                const std::vector<QVariant>& values) const {
-    std::vector<WriteColumn> columns(static_cast<size_t>(columnCount_));
+    std::vector<WriteColumn> columns(static_cast<size_t>(reader_.columnCount()));
     for (const auto& f : fields_) {
         if (f->kind() != Field::Kind::Data)
             continue;
@@ -869,74 +687,40 @@ std::vector<WriteColumn> DataSet::writeColumns(const std::vector<QVariant>& orig
         c.newValue = values[i];
         c.autoIncrement = f->isAutoIncrement();
         c.changed = !c.autoIncrement && !sameValue(original[i], values[i]);
-        c.longData = i < longColumns_.size() && longColumns_[i];
+        c.longData = reader_.isLongColumn(f->index());
     }
     return columns;
 }
 
-DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement) {
-    if (changed == 0)
-        return DatabaseError(QStringLiteral("Row cannot be located for %1. Some values may have "
-                                            "been changed since it was last read.")
-                                 .arg(operation),
-                             DatabaseError::kConcurrencyViolation, QStringLiteral("0x80040E38"));
-    if (changed < 0)
-        return DatabaseError(QStringLiteral("The database did not report how many rows it changed "
-                                            "when %1 a row, so the change cannot be confirmed. "
-                                            "Statement: %2")
-                                 .arg(operation, statement));
-    return DatabaseError(QStringLiteral("%1 rows were changed when %2 a single row. Statement: %3")
-                             .arg(changed)
-                             .arg(operation, statement));
+RowWriter DataSet::rowWriter() const {
+    return RowWriter(*connection_, commandName(), liveRowCondition_);
 }
 
-void DataSet::checkSingleRowChanged(qint64 changed, const QString& operation,
-                                    const QString& statement) const {
-    if (changed == 1)
-        return;
-    const DatabaseError error = rowCountError(changed, operation, statement);
-    connection_->reportError(error);
-    throw error;
+QString DataSet::writeTable(const QString& table, const char* operation) const {
+    if (table.isEmpty())
+        throw AgendixError(
+            QStringLiteral("%1: No table to %2.").arg(commandName(), QLatin1String(operation)));
+    return table;
 }
 
 void DataSet::writeInsert(Row& row, const std::vector<QVariant>& values) {
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to insert into.").arg(commandName()));
-    const StatementWriter writer(connection_->dialect(), table);
-    const Statement statement = writer.insertRow(writeColumns(values, values));
+    const QString table = writeTable(updateTable(), "insert into");
     row.values = values;
-    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
-    if (statement.identityColumn >= 0) {
-        if (const std::optional<QVariant> identity = writer.identityValue(q))
-            row.values[static_cast<size_t>(statement.identityColumn)] = *identity;
-    }
+    if (const auto identity = rowWriter().insertRow(table, writeColumns(values, values)))
+        row.values[static_cast<size_t>(identity->first)] = identity->second;
 }
 
-void DataSet::writeUpdate(Row& /*row*/, const std::vector<QVariant>& original,
+void DataSet::writeUpdate(const std::vector<QVariant>& original,
                           const std::vector<QVariant>& values) {
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to update.").arg(commandName()));
+    const QString table = writeTable(updateTable(), "update");
     const std::vector<WriteColumn> columns = writeColumns(original, values);
-    if (!StatementWriter::changesAnything(columns))
-        return;
-    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
-                                    .updateRow(columns, keyIndexes());
-    checkSingleRowChanged(
-        connection_->executeChanging(statement.text, statement.bindings, commandName()),
-        QStringLiteral("updating"), statement.text);
+    if (StatementWriter::changesAnything(columns))
+        rowWriter().updateRow(table, columns, keyIndexes());
 }
 
-void DataSet::writeDelete(Row& /*row*/, const std::vector<QVariant>& original) {
-    const QString table = deleteTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to delete from.").arg(commandName()));
-    const Statement statement = StatementWriter(connection_->dialect(), table, liveRowCondition_)
-                                    .deleteRow(writeColumns(original, original), keyIndexes());
-    checkSingleRowChanged(
-        connection_->executeChanging(statement.text, statement.bindings, commandName()),
-        QStringLiteral("deleting"), statement.text);
+void DataSet::writeDelete(const std::vector<QVariant>& original) {
+    const QString table = writeTable(deleteTable(), "delete from");
+    rowWriter().deleteRow(table, writeColumns(original, original), keyIndexes());
 }
 
 // --- batch mode ---
@@ -956,7 +740,7 @@ void DataSet::applyRow(Row& row) {
         case UpdateStatus::Unmodified:
             return;
         case UpdateStatus::Modified:
-            writeUpdate(row, row.original ? *row.original : row.values, row.values);
+            writeUpdate(row.original ? *row.original : row.values, row.values);
             break;
         case UpdateStatus::Inserted: {
             const std::vector<QVariant> values = row.values;
@@ -964,7 +748,7 @@ void DataSet::applyRow(Row& row) {
             break;
         }
         case UpdateStatus::Deleted:
-            writeDelete(row, row.original ? *row.original : row.values);
+            writeDelete(row.original ? *row.original : row.values);
             removeRow(&row);
             ++generation_;
             return;
@@ -1039,26 +823,16 @@ void DataSet::refreshCurrentRow() {
     Row* row = currentRow();
     if (row == nullptr || state_ == DataSetState::Insert)
         return;
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw AgendixError(QStringLiteral("%1: No table to re-read from.").arg(commandName()));
-    const Dialect& d = connection_->dialect();
+    const QString table = writeTable(updateTable(), "re-read from");
     const auto& keys = row->original ? *row->original : row->values;
-    const Statement statement = StatementWriter(d, table, liveRowCondition_)
-                                    .selectRow(writeColumns(keys, keys), keyIndexes());
-    QSqlQuery q = connection_->execute(statement.text, statement.bindings, commandName());
-    if (!q.next()) {
-        const DatabaseError error(
-            QStringLiteral("Row cannot be located for refreshing. It may have been deleted."));
-        connection_->reportError(error);
-        throw error;
-    }
+    QSqlQuery q = rowWriter().readRow(table, writeColumns(keys, keys), keyIndexes());
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i) {
         const Field* f = findField(record.fieldName(i));
         if (f == nullptr || f->kind() != Field::Kind::Data)
             continue;
-        row->values[static_cast<size_t>(f->index())] = d.fromDatabase(q.value(i), f->type());
+        row->values[static_cast<size_t>(f->index())] =
+            connection_->dialect().fromDatabase(q.value(i), f->type());
     }
     row->original.reset();
     row->status = UpdateStatus::Unmodified;
@@ -1078,30 +852,26 @@ void DataSet::disableControls() {
 }
 
 void DataSet::enableControls() {
+    if (disableCount_ > 0 && --disableCount_ == 0 && std::exchange(resetPending_, false))
+        notifyReset();
+}
+
+bool DataSet::holdBack() {
     if (disableCount_ == 0)
-        return;
-    if (--disableCount_ == 0 && resetPending_) {
-        resetPending_ = false;
-        Q_EMIT dataReset();
-        Q_EMIT currentChanged(current_);
-    }
+        return false;
+    resetPending_ = true;
+    return true;
 }
 
 void DataSet::notifyReset() {
-    if (disableCount_ > 0) {
-        resetPending_ = true;
+    if (holdBack())
         return;
-    }
     Q_EMIT dataReset();
     Q_EMIT currentChanged(current_);
 }
 
 void DataSet::notifyRow(int index) {
-    if (disableCount_ > 0) {
-        resetPending_ = true;
-        return;
-    }
-    if (index >= 0)
+    if (!holdBack() && index >= 0)
         Q_EMIT rowChanged(index);
 }
 
@@ -1109,17 +879,7 @@ void DataSet::notifyRow(int index) {
 
 void DataSet::setMasterSource(DataSet* master, const QString& masterField,
                               const QString& detailField) {
-    QObject::disconnect(masterReset_);
-    QObject::disconnect(masterCurrent_);
-    master_ = master;
-    masterField_ = masterField;
-    detailField_ = detailField;
-    if (master_ != nullptr) {
-        masterReset_ = connect(master_, &DataSet::dataReset, this, &DataSet::applyMasterFilter);
-        masterCurrent_ =
-            connect(master_, &DataSet::currentChanged, this, [this] { applyMasterFilter(); });
-        connect(master_, &QObject::destroyed, this, [this] { master_ = nullptr; });
-    }
+    masterLink_.set(master, masterField, detailField, this, [this] { applyMasterFilter(); });
     applyMasterFilter();
 }
 

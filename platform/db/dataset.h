@@ -1,9 +1,13 @@
 #pragma once
 
+#include "datasetcommand.h"
 #include "dialect.h"
 #include "errors.h"
 #include "field.h"
 #include "hook.h"
+#include "masterlink.h"
+#include "record.h"
+#include "resultreader.h"
 #include "valueorder.h"
 
 #include <QList>
@@ -19,6 +23,7 @@
 namespace db {
 
 class Connection;
+class RowWriter;
 struct WriteColumn;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -26,7 +31,6 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum class UpdateMode { Immediate, Batch };
 enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 enum class PostErrorAction { Fail, Abort, Retry };
-enum class SourceKind { None, StoredProcedure, Table, Query };
 enum class FilterGroup { None, PendingRecords };
 
 // Identifies a row of a dataset for as long as the dataset holds it.
@@ -43,25 +47,6 @@ struct LocateOptions {
 
 class DataSet;
 
-// The error for a conditioned single-row write that did not change exactly one row: none is the
-// concurrency conflict (another workstation changed or deleted the row); an unknown count (-1)
-// or several rows cannot confirm the write and name the statement.
-DatabaseError rowCountError(qint64 changed, const QString& operation, const QString& statement);
-
-// Read access to one row, for filter predicates and comparisons.
-class Record {
-public:
-    Record(const DataSet& dataSet, const std::vector<QVariant>& values)
-        : dataSet_(dataSet), values_(values) {}
-    QVariant value(const QString& field) const;
-    // By column position, as the backend returned it.
-    QVariant rawValue(int index) const { return values_[static_cast<size_t>(index)]; }
-
-private:
-    const DataSet& dataSet_;
-    const std::vector<QVariant>& values_;
-};
-
 // A client-side cursor over the result of a stored procedure, a table or a query: all rows are
 // held in memory, navigated, sorted and filtered here, and changes are written back to a
 // configured target as single-row statements conditioned on the values read.
@@ -76,33 +61,37 @@ public:
     void setConnection(Connection* connection);
     Connection* connection() const { return connection_; }
     // Name reported with every command of this dataset (defaults to the object name).
-    QString commandName() const;
+    QString commandName() const { return command_.commandName(objectName()); }
 
     // --- source ---
-    void setStoredProcedure(const QString& procedure);
-    void setTableName(const QString& table);
-    void setCommandText(const QString& sql);
-    SourceKind sourceKind() const { return sourceKind_; }
-    const QString& source() const { return source_; }
+    void setStoredProcedure(const QString& procedure) { command_.setStoredProcedure(procedure); }
+    void setTableName(const QString& table) { command_.setTableName(table); }
+    void setCommandText(const QString& sql) { command_.setCommandText(sql); }
+    SourceKind sourceKind() const { return command_.sourceKind(); }
+    const QString& source() const { return command_.source(); }
 
     Parameter& addParameter(const QString& name, QMetaType type, int size = 0, bool nullable = true,
-                            Parameter::Direction direction = Parameter::Direction::Input);
-    QList<Parameter>& parameters() { return parameters_; }
-    const QList<Parameter>& parameters() const { return parameters_; }
+                            Parameter::Direction direction = Parameter::Direction::Input) {
+        return command_.addParameter(name, type, size, nullable, direction);
+    }
+    QList<Parameter>& parameters() { return command_.parameters(); }
+    const QList<Parameter>& parameters() const { return command_.parameters(); }
     // Case-insensitive; with or without the "@" prefix. Throws when missing.
-    Parameter& parameter(const QString& name);
-    Parameter* findParameter(const QString& name);
-    void setParameterValue(const QString& name, const QVariant& value);
+    Parameter& parameter(const QString& name) { return command_.parameter(name); }
+    Parameter* findParameter(const QString& name) { return command_.findParameter(name); }
+    void setParameterValue(const QString& name, const QVariant& value) {
+        command_.setParameterValue(name, value);
+    }
 
     // --- writes ---
     void setUpdateMode(UpdateMode mode) { updateMode_ = mode; }
     UpdateMode updateMode() const { return updateMode_; }
     // Target of inserts, updates and row refreshes; defaults to the table of a table source.
-    void setUpdateTable(const QString& table) { updateTable_ = table; }
-    QString updateTable() const;
+    void setUpdateTable(const QString& table) { command_.setUpdateTable(table); }
+    QString updateTable() const { return command_.updateTable(); }
     // Target of deletes; defaults to the update table.
-    void setDeleteTable(const QString& table) { deleteTable_ = table; }
-    QString deleteTable() const;
+    void setDeleteTable(const QString& table) { command_.setDeleteTable(table); }
+    QString deleteTable() const { return command_.deleteTable(); }
     // A condition (trusted program text, never user input) added to every update, delete and
     // refresh: for instance that the row is not soft-deleted.
     void setLiveRowCondition(const QString& condition) { liveRowCondition_ = condition; }
@@ -192,7 +181,7 @@ public:
 
     // --- master/detail ---
     void setMasterSource(DataSet* master, const QString& masterField, const QString& detailField);
-    DataSet* masterSource() const { return master_; }
+    DataSet* masterSource() const { return masterLink_.master(); }
 
     // Values of the current row (for models and tests).
     QVariant valueAt(int row, int fieldIndex) const;
@@ -232,60 +221,62 @@ private:
     friend class Record;
 
     Row* currentRow() const;
-    const std::vector<QVariant>& currentValues() const;
     QVariant fieldValue(const Field& field) const;
-    QVariant rowFieldValue(const Row& row, const Field& field, bool current) const;
+    // The edit buffer's value for the current row while editing or inserting (the row may then
+    // be null).
+    QVariant rowFieldValue(const Row* row, const Field& field, bool current) const;
     void rebuildFieldMap();
-    QVariant converted(const QVariant& raw, int column) const;
+    // The dialect while connected: values stay as read without one.
+    const Dialect* liveDialect() const;
+    QVariant converted(const QVariant& raw, int column) const {
+        return reader_.converted(raw, column, liveDialect());
+    }
     QVariant cachedValue(Row& row, int column) const;
+    // Takes the row out of the view (it stays held); removeRow drops it altogether.
+    void hideRow(Row* row);
     void removeRow(Row* row);
-    void checkSingleRowChanged(qint64 changed, const QString& operation,
-                               const QString& statement) const;
     QVariant fieldOldValue(const Field& field) const;
     void setFieldValue(Field& field, const QVariant& value);
     int fieldIndex(const QString& name) const;
 
-    QString selectText() const;
-    QVariantMap bindingsForParameters() const;
     void loadRows(class QSqlQuery& query);
     void rebuildView(quint64 keepRowId);
     void resolveSort();
     void applyMasterFilter();
     void setCurrent(int index, bool raiseScroll = true);
     void checkBrowse(const char* operation) const;
+    // While controls are disabled, notifications are held back as one reset at enableControls.
+    bool holdBack();
     void notifyReset();
     void notifyRow(int index);
     void setState(DataSetState state);
 
+    RowWriter rowWriter() const;
+    // The table, or an error naming the operation when none is set.
+    QString writeTable(const QString& table, const char* operation) const;
     void writeInsert(Row& row, const std::vector<QVariant>& values);
-    void writeUpdate(Row& row, const std::vector<QVariant>& original,
-                     const std::vector<QVariant>& values);
-    void writeDelete(Row& row, const std::vector<QVariant>& original);
+    void writeUpdate(const std::vector<QVariant>& original, const std::vector<QVariant>& values);
+    void writeDelete(const std::vector<QVariant>& original);
     void applyRow(Row& row);
     // The data fields as the statement writer takes them, by column position.
     std::vector<WriteColumn> writeColumns(const std::vector<QVariant>& original,
                                           const std::vector<QVariant>& values) const;
     std::vector<int> keyIndexes() const;
-    bool sameValue(const QVariant& a, const QVariant& b) const;
+    bool sameValue(const QVariant& a, const QVariant& b) const {
+        return ResultReader::sameValue(a, b, liveDialect());
+    }
 
     Connection* connection_ = nullptr;
-    SourceKind sourceKind_ = SourceKind::None;
-    QString source_;
-    QList<Parameter> parameters_;
+    DataSetCommand command_;
 
     UpdateMode updateMode_ = UpdateMode::Immediate;
-    QString updateTable_;
-    QString deleteTable_;
     QString liveRowCondition_;
     QStringList keyFields_;
     QString identityField_;
 
     DataSetState state_ = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<QMetaType> columnTypes_;
-    std::vector<char> lazyColumns_;  // columns converted when read
-    std::vector<char> longColumns_;  // columns of long text or binary data
-    int columnCount_ = 0;
+    ResultReader reader_;
     std::vector<std::unique_ptr<Row>> rows_;  // in the order read (new rows appended)
     std::vector<Row*> view_;                  // sorted and filtered
     int current_ = -1;
@@ -310,11 +301,7 @@ private:
     QHash<QString, int> fieldMap_;  // lower-case name -> position in fields_
     bool resetPending_ = false;
 
-    DataSet* master_ = nullptr;
-    QString masterField_;
-    QString detailField_;
-    QMetaObject::Connection masterReset_;
-    QMetaObject::Connection masterCurrent_;
+    MasterLink masterLink_;
 };
 
 }  // namespace db

@@ -600,6 +600,34 @@ private Q_SLOTS:
         QVERIFY(upper->isNull());
     }
 
+    void detailFollowsItsLatestMaster() {
+        // A replaced master is unlinked: destroying it later leaves the new link in place.
+        setUpDatabase(Provider::SQLite);
+        for (const auto& [g, u] : {std::pair(QStringLiteral("A"), QStringLiteral("ann")),
+                                   std::pair(QStringLiteral("b"), QStringLiteral("bob")),
+                                   std::pair(QStringLiteral("B"), QStringLiteral("cy"))})
+            a->execute(QStringLiteral("INSERT INTO \"Members\" (\"GroupName\", \"UserName\") "
+                                      "VALUES (:g, :u)"),
+                       {{QStringLiteral(":g"), g}, {QStringLiteral(":u"), u}});
+        auto first = std::make_unique<DataSet>(a.get());
+        first->setCommandText(QStringLiteral("SELECT 'A' AS \"Name\""));
+        DataSet second(a.get());
+        second.setCommandText(QStringLiteral("SELECT 'B' AS \"Name\""));
+        DataSet detail(a.get());
+        detail.setTableName(QStringLiteral("Members"));
+        first->open();
+        second.open();
+        detail.open();
+        detail.setMasterSource(first.get(), QStringLiteral("Name"), QStringLiteral("GroupName"));
+        QCOMPARE(detail.recordCount(), 1);
+        detail.setMasterSource(&second, QStringLiteral("Name"), QStringLiteral("GroupName"));
+        QCOMPARE(detail.recordCount(), 2);
+        first.reset();
+        QCOMPARE(detail.masterSource(), &second);
+        second.close();
+        QCOMPARE(detail.recordCount(), 0);
+    }
+
     void modelFollowsDataSet() {
         setUpDatabase(Provider::SQLite);
         auto ds = itemsDataSet(*a, db::UpdateMode::Immediate);

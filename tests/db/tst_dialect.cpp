@@ -1,7 +1,7 @@
 // What each backend's dialect generates, checked without a server.
-#include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
 #include "platform/db/postgresqldialect.h"
+#include "platform/db/rowwriter.h"
 #include "platform/db/sqlitedialect.h"
 #include "platform/db/sqlserverdialect.h"
 
