@@ -458,6 +458,10 @@ void TfrmDM::RefreshSecurityTables() {
 }
 
 void TfrmDM::RefreshData() {
+    runReload([this] { reloadData(); });
+}
+
+void TfrmDM::runReload(const std::function<void()>& reload) {
     if (putOffWhileBusy())
         return;
     ++reloading_;
@@ -465,7 +469,7 @@ void TfrmDM::RefreshData() {
         --reloading_;
         queueWaitingRefresh();
     });
-    reloadData();
+    reload();
 }
 
 void TfrmDM::reloadData() {
@@ -491,15 +495,10 @@ void TfrmDM::RefreshResources() {
 }
 
 void TfrmDM::RefreshAll() {
-    if (putOffWhileBusy())
-        return;
-    ++reloading_;
-    const auto done = qScopeGuard([this] {
-        --reloading_;
-        queueWaitingRefresh();
+    runReload([this] {
+        RefreshSecurityTables();
+        reloadData();
     });
-    RefreshSecurityTables();
-    reloadData();
 }
 
 void TfrmDM::SchedulerDataSetBeforeOpen(db::DataSet&) {

@@ -137,6 +137,8 @@ private:
     void restartTimer();
     void reloadData();
     bool putOffWhileBusy();
+    // Runs a reload unless one is under way or an event is being saved (it then runs after).
+    void runReload(const std::function<void()>& reload);
     void queueWaitingRefresh();
     void setStatus(const QString& text, int imageIndex);
 
