@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedulercontrol.h"
+#include "schedulereventactions.h"
 
 #include <QDialog>
 

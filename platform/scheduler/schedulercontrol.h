@@ -8,13 +8,11 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
