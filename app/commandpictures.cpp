@@ -55,7 +55,7 @@ void nextWeek(QPainter& p) {
 
 void nextMonth(QPainter& p) {
     chevron(p, 10);
-    p.setPen(stroke(kDark, 2.0));
+    p.setPen(stroke(kAccent, 2.0));
     p.drawLine(QPointF(13, 3.5), QPointF(13, 12.5));
 }
 
@@ -94,7 +94,7 @@ void dayView(QPainter& p) {
 void workWeekView(QPainter& p) {
     sheet(p);
     for (int i = 0; i < 5; ++i)
-        fillRect(p, 1 + 3 * i, 7, 2, 7, kAccentLight);
+        fillRect(p, 1 + 3 * i, 7, 2, 7, kAccent);
 }
 
 void weekView(QPainter& p) {
@@ -110,7 +110,7 @@ void monthView(QPainter& p) {
     sheet(p);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 5; ++col)
-            fillRect(p, 1 + 3 * col, 6.5 + 3 * row, 2, 2, row == 1 && col == 2 ? kAccent : kMid);
+            fillRect(p, 1 + 3 * col, 7 + 3 * row, 2, 2, row == 1 && col == 2 ? kAccent : kMid);
 }
 
 // Clears a gap around a shape drawn next, so that it stands apart on any background.
@@ -159,7 +159,7 @@ QPointF onCircle(QPointF centre, qreal radius, qreal degrees) {
 
 // An arc that ends in an arrowhead; a negative span runs clockwise.
 void arcArrow(QPainter& p, QPointF centre, qreal radius, qreal startDegrees, qreal spanDegrees) {
-    const qreal head = 3.2;
+    const qreal head = 3.8;
     // The line stops short of the tip so that its round cap does not show past the head.
     const qreal shorten = qRadiansToDegrees(head * 0.6 / radius) * (spanDegrees < 0 ? -1 : 1);
     QPainterPath arc;
@@ -226,7 +226,7 @@ void printPreview(QPainter& p) {
     for (int i = 0; i < 4; ++i)
         fillRect(p, 4, 3 + 2 * i, i == 0 ? 5 : 7, 1, kMid);
     // The magnifier over the page.
-    p.setPen(stroke(kDark, 2.25));
+    p.setPen(stroke(kMid, 2.25));
     p.drawLine(QPointF(10.5, 12.5), QPointF(14, 16));
     p.setPen(QPen(kAccent, 1.5));
     p.setBrush(kAccentLight);
@@ -238,9 +238,9 @@ void print(QPainter& p) {
     p.setBrush(kWhite);
     p.drawRect(QRectF(4.5, 1.5, 7, 5));
     p.setPen(Qt::NoPen);
-    p.setBrush(kDark);
+    p.setBrush(kMid);
     p.drawRoundedRect(QRectF(1, 5, 14, 7), 1.5, 1.5);
-    fillRect(p, 11, 7, 2, 1, kAccent);
+    fillRect(p, 11, 7, 2, 1, kWhite);
     p.setPen(outline(kMid));
     p.setBrush(kWhite);
     p.drawRect(QRectF(4.5, 9.5, 7, 6));
@@ -266,7 +266,7 @@ void resource(QPainter& p) {
 }
 
 void editResources(QPainter& p) {
-    person(p, QPointF(6.5, 4), 1.0, kDark);
+    person(p, QPointF(6.5, 4), 1.0, kMid);
     // A pencil, point down-left.
     p.translate(11.5, 11.5);
     p.rotate(-45);
@@ -314,28 +314,25 @@ void selectAllResources(QPainter& p) {
         p.setPen(stroke(kAccent, 1.5));
         p.drawPolyline(
             QPolygonF{QPointF(1.5, y + 2.5), QPointF(2.5, y + 3.5), QPointF(5.5, y - 0.5)});
-        fillRect(p, 7, y + 2, 9, 1.5, kDark);
+        fillRect(p, 7, y + 2, 9, 1, kMid);
     }
 }
 
 void reminders(QPainter& p) {
     QPainterPath bell;
-    bell.moveTo(2, 12.5);
-    bell.lineTo(3.5, 10.5);
+    bell.moveTo(2, 12);
+    bell.lineTo(3.5, 10);
     bell.lineTo(3.5, 7);
     bell.cubicTo(3.5, 4, 5.5, 2, 8, 2);
     bell.cubicTo(10.5, 2, 12.5, 4, 12.5, 7);
-    bell.lineTo(12.5, 10.5);
-    bell.lineTo(14, 12.5);
+    bell.lineTo(12.5, 10);
+    bell.lineTo(14, 12);
     bell.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(kAccent);
     p.drawPath(bell);
     p.drawEllipse(QPointF(8, 1.5), 1.25, 1.25);
-    p.setBrush(kDark);
-    p.drawEllipse(QPointF(8, 14), 2, 2);
-    p.setBrush(kAccent);
-    p.drawRect(QRectF(2, 12, 12, 1.5));
+    p.drawEllipse(QPointF(8, 14.5), 1.5, 1.5);
 }
 
 // Two columns of appointments under a header each.
@@ -350,8 +347,8 @@ void groupByResource(QPainter& p) {
     for (qreal x : {4.0, 12.0}) {
         person(p, QPointF(x, 2), 0.55, kAccent);
     }
-    fillRect(p, 1, 6, 6, 1, kDark);
-    fillRect(p, 9, 6, 6, 1, kDark);
+    fillRect(p, 1, 6, 6, 1, kMid);
+    fillRect(p, 9, 6, 6, 1, kMid);
     groupColumns(p);
 }
 
@@ -361,8 +358,8 @@ void groupByDate(QPainter& p) {
         fillRect(p, x + 1, 0, 1, 3, kDark);
         fillRect(p, x + 4, 0, 1, 3, kDark);
     }
-    fillRect(p, 1, 6, 6, 1, kDark);
-    fillRect(p, 9, 6, 6, 1, kDark);
+    fillRect(p, 1, 6, 6, 1, kMid);
+    fillRect(p, 9, 6, 6, 1, kMid);
     groupColumns(p);
 }
 

@@ -49,36 +49,36 @@ int largestDifference(const QImage& a, const QImage& b) {
     return largest;
 }
 
-// One row per picture: 16 and 32 pixels as they are, then both enlarged without smoothing, on
-// a light and on a dark background.
+// A grid of pictures, each at 16 and 32 pixels as they are and at 16 enlarged without
+// smoothing, once on a light and once on a dark background.
 bool writeSheet(const QString& path) {
-    const int zoom16 = 6;
-    const int zoom32 = 3;
-    const int cell = 16 * zoom16;
+    const int zoom = 6;
     const int gap = 8;
-    const int half = 16 + 32 + 2 * cell + 5 * gap;
+    const int rows = 9;
+    const int cell = 16 * zoom + gap;
+    const int half = 16 + 32 + 16 * zoom + 4 * gap;
     QList<QIcon> icons;
     for (int i = 0; i < commandPictureCount; ++i)
         icons.append(commandIcon(pictureAt(i)));
     icons.append(applicationIcon());
-    QImage sheet(2 * half, static_cast<int>(icons.size()) * (cell + gap) + gap,
-                 QImage::Format_ARGB32);
+    const int columns = (static_cast<int>(icons.size()) + rows - 1) / rows;
+    QImage sheet(columns * 2 * half, rows * cell + gap, QImage::Format_ARGB32);
     QPainter p(&sheet);
-    p.fillRect(0, 0, half, sheet.height(), QColor(0xF4, 0xF4, 0xF4));
-    p.fillRect(half, 0, half, sheet.height(), QColor(0x2B, 0x2B, 0x2B));
-    for (int row = 0; row < icons.size(); ++row) {
-        const int y = gap + row * (cell + gap);
-        const QImage small = image(icons[row], 16);
-        const QImage large = image(icons[row], 32);
+    for (int column = 0; column < columns; ++column) {
+        p.fillRect(column * 2 * half, 0, half, sheet.height(), QColor(0xF4, 0xF4, 0xF4));
+        p.fillRect(column * 2 * half + half, 0, half, sheet.height(), QColor(0x2B, 0x2B, 0x2B));
+    }
+    for (int i = 0; i < icons.size(); ++i) {
+        const int y = gap + (i % rows) * cell;
+        const QImage small = image(icons[i], 16);
+        const QImage large = image(icons[i], 32);
         for (int side = 0; side < 2; ++side) {
-            int x = side * half + gap;
+            int x = (i / rows) * 2 * half + side * half + gap;
             p.drawImage(x, y, small);
             x += 16 + gap;
             p.drawImage(x, y, large);
             x += 32 + gap;
-            p.drawImage(QRect(x, y, cell, cell), small);
-            x += cell + gap;
-            p.drawImage(QRect(x, y, 32 * zoom32, 32 * zoom32), large);
+            p.drawImage(QRect(x, y, 16 * zoom, 16 * zoom), small);
         }
     }
     p.end();
