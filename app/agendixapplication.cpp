@@ -1,5 +1,7 @@
 #include "agendixapplication.h"
 
+#include "commandpictures.h"
+
 #include "platform/security/changepassworddlg.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/messageboxprompt.h"
@@ -12,6 +14,7 @@ AgendixApplication::AgendixApplication(int& argc, char** argv) : QApplication(ar
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     setApplicationDisplayName(QStringLiteral("Agendix"));
+    setWindowIcon(applicationIcon());
     ui::installMessageBoxPrompts();
     security::ChangePasswordDlg::install();
 }

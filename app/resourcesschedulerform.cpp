@@ -1,5 +1,8 @@
 #include "resourcesschedulerform.h"
 
+#include "commandpictures.h"
+#include "listviewfiller.h"
+
 #include "version.h"
 
 #include "data/databaseupdate.h"
@@ -22,13 +25,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 std::function<bool(QString&, QString&)> TResourcesSchedulerForm::loginAsk;
@@ -100,6 +107,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     Scheduler->setStorage(Storage);
     setCentralWidget(Scheduler);
     LoginDlg = new security::LoginDlg(this);
+    CreateResourcePanel();
     CreateCommands();
     // The two settings files beside the program.
     const QDir dir(settingsDirectory);
@@ -145,8 +153,12 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     Storage->setEventsDataSet(nullptr);
     // The saved window layout.
     RestoreLayout();
-    // The resource list, the search panels and the program's event editor come with those
-    // parts of the window.
+    // The resource pictures at the size the user chose; the list filled at once.
+    ResourcesListView->setIconSize(
+        QSize(settingsFile_->readInteger(kView, QStringLiteral("resIconWidth"), 64),
+              settingsFile_->readInteger(kView, QStringLiteral("resIconHeight"), 64)));
+    resourceListFiller =
+        std::make_unique<ListViewFiller>(ResourcesListView, frmDM_->ResourcesDataSet);
     // The first start names the default account.
     if (settingsFile_->readBool(kSettings, QStringLiteral("FirstRun"), true))
         ui::PromptService::information(
@@ -161,7 +173,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     // Events may load again, for the user now known.
     Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
     // The resources chosen last time.
-    RestoreResourceSelection();
+    ReadResourceSelection();
     // Automatic refresh as the user left it.
     const bool autoRefresh = settingsFile_->readBool(kView, QStringLiteral("autorefresh"),
                                                      frmDM_->timerRefresh->isActive());
@@ -179,16 +191,19 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     // The loaded range follows the shown days from now on.
     connect(Scheduler, &scheduler::SchedulerControl::selectedDaysChanged, this,
             [this](QDate first, QDate last) {
-                ui::reportErrors([&] { DateNavigatorSelectionChanged(first, last); });
+                ui::reportErrors([&] { SchedulerDateNavigatorSelectionChanged(first, last); });
             });
     const QList<QDate> days = Scheduler->selectedDays();
     if (!days.isEmpty())
-        DateNavigatorSelectionChanged(days.first(), days.last());
+        SchedulerDateNavigatorSelectionChanged(days.first(), days.last());
     // The first load of events: the data manager's bracket held since its construction ends.
     frmDM_->dataManager()->EndUpdate();
 }
 
 TResourcesSchedulerForm::~TResourcesSchedulerForm() {
+    if (ResourcesListView != nullptr)
+        ResourcesListView->selectionModel()->disconnect(this);
+    resourceListFiller.reset();
     // The data module goes first; it writes its keys through the settings file, and while the
     // window is still whole, because the keyring may wait on an event loop.
     if (frmDM_)
@@ -211,19 +226,33 @@ void TResourcesSchedulerForm::connectCommand(QAction* action, std::function<void
 
 void TResourcesSchedulerForm::CreateCommands() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("bsiFile"));
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("bbExit"));
     exit->setStatusTip(QStringLiteral("Exit"));
     connectCommand(exit, [this] { bbExitClick(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* refresh = view->addAction(QStringLiteral("&Refresh"));
+    view->setObjectName(QStringLiteral("bbResources"));
+    QMenu* navigation = menuBar()->addMenu(QStringLiteral("&Navigation"));
+    navigation->setObjectName(QStringLiteral("bsiNavigation"));
+    defaultBar_ = new QToolBar(QStringLiteral("Default"), this);
+    defaultBar_->setObjectName(QStringLiteral("barDefault"));
+    defaultBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    defaultBar_->setIconSize(QSize(32, 32));
+    CreateViewCommands(view, navigation);
+
+    QAction* refresh = new QAction(QStringLiteral("&Refresh"), this);
+    view->insertAction(viewRefreshAnchor_, refresh);
     refresh->setObjectName(QStringLiteral("bbRefresh"));
     refresh->setStatusTip(QStringLiteral("Refresh"));
+    refresh->setIcon(commandIcon(CommandPicture::Refresh));
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::ApplicationShortcut);
     connectCommand(refresh, [this] { bbRefreshClick(); });
-    QMenu* every = view->addMenu(QStringLiteral("Refresh every"));
+    defaultBar_->addAction(refresh);
+    auto* every = new QMenu(QStringLiteral("Refresh every"), view);
+    view->insertMenu(viewRefreshAnchor_, every);
     every->setObjectName(QStringLiteral("bsiAutoRefresh"));
     bbAutoRefresh = every->addAction(QStringLiteral("Enable"));
     bbAutoRefresh->setObjectName(QStringLiteral("bbAutoRefresh"));
@@ -251,6 +280,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     }
 
     QMenu* user = menuBar()->addMenu(QStringLiteral("&User"));
+    user->setObjectName(QStringLiteral("bsiUser"));
     QAction* login = user->addAction(QStringLiteral("&Login..."));
     login->setObjectName(QStringLiteral("bbLogin"));
     connectCommand(login, [this] { bbLoginClick(); });
@@ -259,6 +289,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     connectCommand(change, [this] { bbChangePasswordClick(); });
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
+    configuration->setObjectName(QStringLiteral("bsiManagement"));
     QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
     parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
     connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
@@ -288,12 +319,21 @@ void TResourcesSchedulerForm::SecurityManagerDisabledLogin(const QString&) {
 
 void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
     failedLoginCount = 0;
+    ApplyResourcePermissions();
     SetStatusPanel(QStringLiteral("User"),
                    QStringLiteral("User: ") + securityManager_->CurrentUserName(), -1);
 }
 
 void TResourcesSchedulerForm::bbLoginClick() {
     RunLogin();
+    // The previous user is logged out by now; without a new one nothing is shown.
+    if (securityManager_->Active() && !securityManager_->LoggedIn())
+        LoggedOutShowNothing();
+}
+
+void TResourcesSchedulerForm::LoggedOutShowNothing() {
+    SetStatusPanel(QStringLiteral("User"), QStringLiteral("User: "), -1);
+    ApplyResourcePermissions();
 }
 
 void TResourcesSchedulerForm::bbChangePasswordClick() {
@@ -302,7 +342,7 @@ void TResourcesSchedulerForm::bbChangePasswordClick() {
 
 // --- view state ---
 
-void TResourcesSchedulerForm::RestoreResourceSelection() {
+void TResourcesSchedulerForm::ReadResourceSelection() {
     const QString all = SchedulerDataManager::FormatIDList(frmDM_->dataManager()->AllResourceIDs());
     const QString stored = settingsFile_->readString(kView, QStringLiteral("resourceIDs"), all);
     selectedResourceIDs.clear();
@@ -313,26 +353,6 @@ void TResourcesSchedulerForm::RestoreResourceSelection() {
             selectedResourceIDs.insert(id);
     }
     ApplyResourceSelection();
-}
-
-void TResourcesSchedulerForm::ApplyResourceSelection() {
-    // The resource list itself comes with the resources panel; here the selection decides
-    // which resources the scheduler shows and loads.
-    Storage->BeginUpdate();
-    for (int i = 0; i < Storage->resourceCount(); ++i) {
-        scheduler::SchedulerResource& r = Storage->resource(i);
-        r.visible = selectedResourceIDs.contains(r.id.toInt());
-    }
-    // The views follow the flags when the storage re-reads its resources.
-    Storage->reloadResources();
-    Storage->EndUpdate();
-    SchedulerDataManager::ResourceIDSet ids(selectedResourceIDs.begin(), selectedResourceIDs.end());
-    frmDM_->dataManager()->SetResources(Scheduler, false, ids);
-}
-
-void TResourcesSchedulerForm::DateNavigatorSelectionChanged(QDate first, QDate last) {
-    frmDM_->dataManager()->SetDates(Scheduler, false, QDateTime(first, QTime(0, 0)),
-                                    QDateTime(last.addDays(1), QTime(0, 0)));
 }
 
 void TResourcesSchedulerForm::closeEvent(QCloseEvent* event) {
@@ -353,6 +373,10 @@ void TResourcesSchedulerForm::FormClose() {
     settingsFile_->writeInteger(kView, QStringLiteral("interval"),
                                 frmDM_->timerRefresh->interval());
     frmDM_->dataManager()->RemoveRange(Scheduler);
+    // Emptying the list changes no selection.
+    ResourcesListView->selectionModel()->disconnect(this);
+    if (resourceListFiller)
+        resourceListFiller->Clear();
 }
 
 void TResourcesSchedulerForm::showEvent(QShowEvent* event) {
@@ -438,7 +462,9 @@ void TResourcesSchedulerForm::ApplyUserPermissions() {
 }
 
 void TResourcesSchedulerForm::RebuildResourceList() {
-    // The resources panel comes later; the scheduler follows the storage's resources.
+    // Until the list exists (the first load at connecting) there is nothing to rebuild.
+    if (resourceListFiller)
+        ApplyResourcePermissions();
 }
 
 void TResourcesSchedulerForm::SyncLabelColors() {}
@@ -469,23 +495,20 @@ bool TResourcesSchedulerForm::IsActiveForm() const {
 }
 
 bool TResourcesSchedulerForm::SchedulerBusy() const {
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus == Scheduler)
-        return Scheduler->hasSelectedEvents();
-    for (const QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
-        if (w == Scheduler)
-            return Scheduler->isEditingInPlace();
-    }
-    return false;
+    // The window's focus may be on any part of the control (its view area, the in-place
+    // editor): the control as a whole is what the user is working in.
+    const QWidget* focus = focusWidget();
+    if (focus == nullptr || (focus != Scheduler && !Scheduler->isAncestorOf(focus)))
+        return false;
+    return Scheduler->hasSelectedEvents() || Scheduler->isEditingInPlace();
 }
 
 bool TResourcesSchedulerForm::CanViewResource(int resourceID) const {
-    if (!securityManager_ || !securityManager_->Active() || !securityManager_->LoggedIn())
+    if (!securityManager_ || !securityManager_->Active())
         return true;
-    const int index = Storage->resourceIndexOf(resourceID);
-    const QString name = index >= 0 ? Storage->resource(index).name : QString();
-    return securityManager_->HasPermission(TPlannerSecurityManager::ResourcePermissionName(
-        TPlannerSecurityManager::ViewResource, name));
+    // Nobody logged in sees nothing; otherwise the set read with the resources decides, by ID,
+    // so that a resource renamed elsewhere keeps its events.
+    return securityManager_->LoggedIn() && viewableResourceIDs_.contains(resourceID);
 }
 
 bool TResourcesSchedulerForm::EditConnectionParams(ConnectionParams& params) {

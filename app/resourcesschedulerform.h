@@ -4,20 +4,35 @@
 
 #include "data/datamodulehost.h"
 
+#include <QDate>
+#include <QItemSelection>
 #include <QMainWindow>
+#include <QSet>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
+class ListViewFiller;
 class QAction;
 class QActionGroup;
+class QDateEdit;
+class QDockWidget;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QTimer;
+class QToolBar;
 class TfrmDM;
 class TPlannerSecurityManager;
 
 namespace scheduler {
 class SchedulerControl;
 class SchedulerStorage;
+struct SchedulerEventOccurrence;
 }  // namespace scheduler
 namespace security {
 class LoginDlg;
@@ -64,6 +79,58 @@ public:
     QWidget* DialogParent() const override;
     std::unique_ptr<QObject> ShowDatabaseUpdate() override;
 
+    // --- views and date navigation ---
+    // Day (0), work week (1), week (2), month (3).
+    void ViewModeClick(int number);
+    // Date navigator (0), control box (1): shown as the command's check mark says.
+    void ViewClick(int number);
+    // Scheduler at left (0) or at right (1) of the date navigator.
+    void ViewPositionClick(int number);
+    // Grouped by resource (0) or by date (1).
+    void GroupByClick(int number);
+    void bbTodayClick();
+    void bbPreviousDayClick();
+    void bbNextDayClick();
+    void bbPreviousWeekClick();
+    void bbNextWeekClick();
+    void bbPreviousMonthClick();
+    void bbNextMonthClick();
+    void barDateChange();
+    // Registers the whole weeks holding the selected days with the data manager, so that they
+    // are loaded before they are shown. A call that arrives while a range is being handed over
+    // is put off until a second after the last such call.
+    void SchedulerDateNavigatorSelectionChanged(QDate first, QDate last);
+    bool RangeUpdateActive() const { return rangeUpdateActive; }
+    QTimer* RangeUpdateTimer() const { return rangeUpdateTimer; }
+
+    // --- resources ---
+    // The list's selection handler: shows or hides the item's resource.
+    void ResourcesListViewSelectItem(QListWidgetItem* item, bool selected);
+    // Selects the given resources again when no resource is shown any more.
+    void RestoreResourceSelection(const std::vector<int>& ids);
+    void SetAllResourcesSelected();
+    // Shows the resources of SelectedResourceIDs() and hides the others.
+    void ApplyResourceSelection();
+    // Loads only the resources the user may view, refills the list and marks the resources the
+    // user may not edit read-only.
+    void ApplyResourcePermissions();
+    // Shows the event's resource and day and selects the event; none when it is not shown.
+    std::optional<scheduler::SchedulerEventOccurrence> GoToEvent(const QUuid& eventId,
+                                                                 int resourceId, QDate start);
+    bool ResourceListLocked() const { return resourceListLocked; }
+
+    // Holds the resource list locked while it is rebuilt.
+    class RaiiLock {
+    public:
+        explicit RaiiLock(bool& flag) : flag_(flag) { flag_ = true; }
+        ~RaiiLock() { flag_ = false; }
+        RaiiLock(const RaiiLock&) = delete;
+        RaiiLock& operator=(const RaiiLock&) = delete;
+
+    private:
+        bool& flag_;
+    };
+
     // Commands.
     void bbLoginClick();
     void bbChangePasswordClick();
@@ -85,6 +152,29 @@ public:
 
     QAction* bbAutoRefresh;
     QList<QAction*> refreshIntervals;
+    // View and navigation commands, by name.
+    QAction* bbDay = nullptr;
+    QAction* bbWorkWeek = nullptr;
+    QAction* bbWeek = nullptr;
+    QAction* bbMonth = nullptr;
+    QAction* bbDateNavigator = nullptr;
+    QAction* bbControlBox = nullptr;
+    QAction* bbAtRight = nullptr;
+    QAction* bbAtLeft = nullptr;
+    QAction* bbResource = nullptr;
+    QAction* bbDate = nullptr;
+    QAction* bbToday = nullptr;
+    QAction* bbPreviousDay = nullptr;
+    QAction* bbNextDay = nullptr;
+    QAction* bbPreviousWeek = nullptr;
+    QAction* bbNextWeek = nullptr;
+    QAction* bbPreviousMonth = nullptr;
+    QAction* bbNextMonth = nullptr;
+    QAction* bbViewResources = nullptr;
+    QAction* bbAllResources = nullptr;
+    QDateEdit* barDate = nullptr;
+    QDockWidget* dpResources = nullptr;
+    QListWidget* ResourcesListView = nullptr;
     int basePanelCount = StatusPanels::basePanelCount;
     QString layoutFileName;
 
@@ -104,9 +194,13 @@ private:
     void SecurityManagerSuccessfulLogin();
     void SecurityManagerFailedLogin();
     void SecurityManagerDisabledLogin(const QString& userName);
-    void RestoreResourceSelection();
-    void ApplyResourceSelection();
-    void DateNavigatorSelectionChanged(QDate first, QDate last);
+    void CreateViewCommands(QMenu* view, QMenu* navigation);
+    void CreateResourcePanel();
+    void ReadResourceSelection();
+    void rangeUpdateTimerTick();
+    void ResourceSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void ReportUnreadablePictures(const QStringList& names);
+    void LoggedOutShowNothing();
     void RestoreLayout();
     void WriteLayout();
 
@@ -115,6 +209,16 @@ private:
     std::unique_ptr<TfrmDM> frmDM_;
     std::unique_ptr<TPlannerSecurityManager> securityManager_;
     std::set<int> selectedResourceIDs;
+    // The resources the logged-in user may view, by ID, as of the last reading of the resources
+    // and permissions; the events filter asks this set.
+    std::set<int> viewableResourceIDs_;
+    std::unique_ptr<ListViewFiller> resourceListFiller;
+    bool resourceListLocked = false;
+    bool rangeUpdateActive = false;
+    QTimer* rangeUpdateTimer = nullptr;
+    QSet<QString> reportedPictures_;
+    QAction* viewRefreshAnchor_ = nullptr;
+    QToolBar* defaultBar_ = nullptr;
     int failedLoginCount = 0;
     bool aborted_ = false;
     bool placed_ = false;

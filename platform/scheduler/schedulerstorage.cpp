@@ -500,10 +500,7 @@ void SchedulerStorage::loadResources() {
             resourceList_.append(std::move(r));
         }
     }
-    if (updateCount_ > 0)
-        resourcesChangedPending_ = true;
-    else
-        Q_EMIT resourcesChanged();
+    notifyResources();
 }
 
 int SchedulerStorage::resourceIndexOf(const QVariant& id) const {
@@ -512,6 +509,29 @@ int SchedulerStorage::resourceIndexOf(const QVariant& id) const {
             return i;
     }
     return -1;
+}
+
+void SchedulerStorage::setResourceVisible(int index, bool visible) {
+    SchedulerResource& r = resourceList_[index];
+    if (r.visible == visible)
+        return;
+    r.visible = visible;
+    notifyResources();
+}
+
+void SchedulerStorage::setResourceReadOnly(int index, bool readOnly) {
+    SchedulerResource& r = resourceList_[index];
+    if (r.readOnly == readOnly)
+        return;
+    r.readOnly = readOnly;
+    notifyResources();
+}
+
+void SchedulerStorage::notifyResources() {
+    if (updateCount_ > 0)
+        resourcesChangedPending_ = true;
+    else
+        Q_EMIT resourcesChanged();
 }
 
 // --- events ---

@@ -160,6 +160,9 @@ public:
     const SchedulerResource& resource(int index) const { return resourceList_[index]; }
     // Index of the first resource with the ID, or -1.
     int resourceIndexOf(const QVariant& id) const;
+    // The scheduler's own flags of a resource; the views hear of a change (once per bracket).
+    void setResourceVisible(int index, bool visible);
+    void setResourceReadOnly(int index, bool readOnly);
 
     // --- update brackets ---
     // Inside a bracket each change is still written at once, but reloads and notifications wait
@@ -190,6 +193,7 @@ private:
     void loadEvents();
     void readEvents();
     void loadResources();
+    void notifyResources();
     void clearEvents();
     void readEvent(SchedulerEvent& event, const EventColumns& columns, int row) const;
     void writeEvent(SchedulerEvent& event, bool inserting) const;

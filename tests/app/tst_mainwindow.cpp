@@ -5,6 +5,7 @@
 #include "app/resourcesschedulerform.h"
 #include "data/frmdm.h"
 #include "data/schedulerdatamanager.h"
+#include "mainwindowfixture.h"
 #include "platform/db/connection.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
@@ -17,28 +18,14 @@
 
 namespace {
 
+using mainwindowtest::kWexor;
+using mainwindowtest::ScriptedLogin;
+
 const QString kWelcome = QStringLiteral("The default username and password are both 'wexor'.");
 const QString kDisagree = QStringLiteral("Username and password do not agree.");
 const QString kTryAgain =
     QStringLiteral("Username and password do not agree.\n\nPlease try again.");
 
-// Answers the login dialog from a list of (user, password) pairs; an empty user cancels.
-struct ScriptedLogin {
-    explicit ScriptedLogin(QList<std::pair<QString, QString>> script) : answers(std::move(script)) {
-        TResourcesSchedulerForm::loginAsk = [this](QString& user, QString& password) {
-            ++asked;
-            if (answers.isEmpty() || answers.first().first.isEmpty())
-                return false;
-            std::tie(user, password) = answers.takeFirst();
-            return true;
-        };
-    }
-    ~ScriptedLogin() { TResourcesSchedulerForm::loginAsk = nullptr; }
-    QList<std::pair<QString, QString>> answers;
-    int asked = 0;
-};
-
-const std::pair<QString, QString> kWexor{QStringLiteral("wexor"), QStringLiteral("wexor")};
 const std::pair<QString, QString> kWrong{QStringLiteral("wexor"), QStringLiteral("WEXOR")};
 
 }  // namespace
@@ -52,20 +39,16 @@ class TestMainWindow : public QObject {
 
     QString settingsPath() const { return dir->filePath(QStringLiteral("Settings.ini")); }
 
-    // A first start that logs in, so that the embedded database exists; then resources 1 to 7.
+    // A first start that logs in, so that the embedded database exists; then resources 1 to 7
+    // that the initial account may view and edit.
     void prepareDatabase() {
-        {
-            ScriptedLogin login({kWexor});
-            TResourcesSchedulerForm form(dir->path());
-            QVERIFY(!form.Aborted());
+        mainwindowtest::Workstation station(dir->path());
+        for (int i = 1; i <= 7; ++i) {
+            const QString name = QStringLiteral("Room %1").arg(i);
+            station.addResource(name, i);
+            station.grant(QStringLiteral("wexor"), QStringLiteral("View ") + name);
+            station.grant(QStringLiteral("wexor"), QStringLiteral("Edit ") + name);
         }
-        db::Connection c;
-        c.open({db::Provider::SQLite, {}, dir->filePath(QStringLiteral("Agendix.db")), {}, {}, 5});
-        for (int i = 1; i <= 7; ++i)
-            c.execute(QStringLiteral(
-                          "INSERT INTO \"ResourcesTable\" (\"Name\", \"Order\") VALUES (:n, :o)"),
-                      {{QStringLiteral(":n"), QStringLiteral("Room %1").arg(i)},
-                       {QStringLiteral(":o"), i}});
         prompts.clear();
     }
 
