@@ -188,8 +188,12 @@ void TResourcesSchedulerForm::ReportUnreadablePictures(const QStringList& names)
 std::optional<scheduler::SchedulerEventOccurrence> TResourcesSchedulerForm::GoToEvent(
     const QUuid& eventId, int resourceId, QDate start) {
     const int index = Storage->resourceIndexOf(resourceId);
-    if (index >= 0)
+    if (index >= 0) {
+        // Through the list, so that the resource's events are loaded and its item selected.
+        if (ResourcesListView != nullptr && index < ResourcesListView->count())
+            ResourcesListView->item(index)->setSelected(true);
         Storage->setResourceVisible(index, true);
+    }
     Scheduler->goToDate(start, scheduler::SchedulerViewType::Day);
     const std::optional<scheduler::SchedulerEventOccurrence> shown =
         Scheduler->findShownEvent(eventId);

@@ -401,6 +401,8 @@ void TResourcesSchedulerForm::RestoreLayout() {
     if (!state.isEmpty())
         restoreState(QByteArray::fromBase64(state.toLatin1()));
     layoutRestored_ = true;
+    // The check marks tell what the restored view shows.
+    SyncViewChecks();
 }
 
 void TResourcesSchedulerForm::WriteLayout() {

@@ -198,6 +198,7 @@ private:
     void CreateResourcePanel();
     void ReadResourceSelection();
     void rangeUpdateTimerTick();
+    void SyncViewChecks();
     void ResourceSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void ReportUnreadablePictures(const QStringList& names);
     void LoggedOutShowNothing();

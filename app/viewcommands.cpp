@@ -247,6 +247,17 @@ void TResourcesSchedulerForm::CreateResourcePanel() {
 
 // --- views ---
 
+void TResourcesSchedulerForm::SyncViewChecks() {
+    bbDateNavigator->setChecked(Scheduler->isDateNavigatorVisible());
+    bbControlBox->setChecked(Scheduler->isControlBoxVisible());
+    const bool left = Scheduler->viewPosition() == scheduler::SchedulerViewPosition::Left;
+    bbAtRight->setChecked(left);
+    bbAtLeft->setChecked(!left);
+    const bool byResource = Scheduler->groupBy() == scheduler::SchedulerGroupBy::Resource;
+    bbResource->setChecked(byResource);
+    bbDate->setChecked(!byResource);
+}
+
 void TResourcesSchedulerForm::ViewModeClick(int number) {
     Scheduler->BeginUpdate();
     const auto end = qScopeGuard([this] { Scheduler->EndUpdate(); });
