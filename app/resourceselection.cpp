@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -131,6 +132,10 @@ void TResourcesSchedulerForm::ApplyResourcePermissions() {
     SchedulerDataManager* manager = frmDM_->dataManager();
     db::DataSet* resources = frmDM_->ResourcesDataSet;
     manager->ClearResourceFilter();
+    // A resource renamed or added elsewhere comes with its permissions under the new name:
+    // read those too, or the user would lose sight of it until the next full refresh.
+    if (resourcesChangedElsewhere())
+        frmDM_->RefreshSecurityTables();
     SchedulerDataManager::ResourceIDSet viewable;
     {
         RaiiDisableControls controls(resources);
@@ -163,6 +168,30 @@ void TResourcesSchedulerForm::ApplyResourcePermissions() {
         }
     }
     ApplyResourceSelection();
+}
+
+bool TResourcesSchedulerForm::resourcesChangedElsewhere() {
+    db::DataSet* resources = frmDM_->ResourcesDataSet;
+    if (!resources->isActive())
+        return false;
+    std::map<int, QString> names;
+    const db::Field& id = resources->fieldByName(QStringLiteral("ID"));
+    const db::Field& name = resources->fieldByName(QStringLiteral("Name"));
+    for (int row = 0; row < resources->recordCount(); ++row)
+        names.emplace(VariantToInt(resources->valueAt(row, id)),
+                      resources->valueAt(row, name).toString());
+    bool changed = false;
+    if (!knownResourceNames_.empty()) {
+        for (const auto& [key, value] : names) {
+            const auto it = knownResourceNames_.find(key);
+            if (it == knownResourceNames_.end() || it->second != value) {
+                changed = true;
+                break;
+            }
+        }
+    }
+    knownResourceNames_ = std::move(names);
+    return changed;
 }
 
 void TResourcesSchedulerForm::ReportUnreadablePictures(const QStringList& names) {

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -201,6 +202,8 @@ private:
     void SyncViewChecks();
     void ResourceSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void ReportUnreadablePictures(const QStringList& names);
+    // Whether a resource was renamed or added since the last look (not at the first).
+    bool resourcesChangedElsewhere();
     void LoggedOutShowNothing();
     void RestoreLayout();
     void WriteLayout();
@@ -214,6 +217,7 @@ private:
     // and permissions; the events filter asks this set.
     std::set<int> viewableResourceIDs_;
     std::unique_ptr<ListViewFiller> resourceListFiller;
+    std::map<int, QString> knownResourceNames_;
     bool resourceListLocked = false;
     bool rangeUpdateActive = false;
     QTimer* rangeUpdateTimer = nullptr;
