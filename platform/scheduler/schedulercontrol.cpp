@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,8 +67,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override {
         ui::reportErrors([&] { control_->contextMenu(e); });
     }
-    // Tab walks through the events instead of leaving the view.
-    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     SchedulerControl* control_;
@@ -89,16 +88,30 @@ SchedulerControl::SchedulerControl(QWidget* parent)
     mainLayout_->setSpacing(0);
 
     viewPanel_ = new QWidget(this);
-    auto* viewLayout = new QHBoxLayout(viewPanel_);
+    auto* viewLayout = new QGridLayout(viewPanel_);
     viewLayout->setContentsMargins(0, 0, 0, 0);
     viewLayout->setSpacing(0);
     viewArea_ = new SchedulerViewArea(this, viewPanel_);
     scrollBar_ = new QScrollBar(Qt::Vertical, viewPanel_);
-    viewLayout->addWidget(viewArea_, 1);
-    viewLayout->addWidget(scrollBar_);
+    scrollBar_->setObjectName(QStringLiteral("schedulerVerticalScrollBar"));
+    hScrollBar_ = new QScrollBar(Qt::Horizontal, viewPanel_);
+    hScrollBar_->setObjectName(QStringLiteral("schedulerHorizontalScrollBar"));
+    hScrollBar_->hide();
+    viewLayout->addWidget(viewArea_, 0, 0);
+    viewLayout->addWidget(scrollBar_, 0, 1);
+    viewLayout->addWidget(hScrollBar_, 1, 0);
+    viewLayout->setRowStretch(0, 1);
+    viewLayout->setColumnStretch(0, 1);
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
         if (value != layout_.input().scrollY) {
-            scrollY_ = value;
+            (viewType_ == SchedulerViewType::Month ? monthScrollY_ : scrollY_) = value;
+            relayout();
+        }
+    });
+    connect(hScrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        const int x = std::min(value * layout_.scrollStepX(), layout_.maxScrollX());
+        if (x != layout_.input().scrollX) {
+            scrollX_ = x;
             relayout();
         }
     });
@@ -427,14 +440,17 @@ void SchedulerControl::relayout() {
     in.days = days_;
     in.size = viewArea_->size();
     in.metrics = schedulerMetricsFor(viewArea_->font(), timeScale_);
-    if (scrollY_ < 0) {
+    in.scrollX = scrollX_;
+    const bool month = viewType_ == SchedulerViewType::Month;
+    if (!month && scrollY_ < 0) {
         in.scrollY = 0;
         layout_.build(in);
         scrollY_ = layout_.yOfTime(workStart_.msecsSinceStartOfDay()) - layout_.timeArea().top();
     }
-    in.scrollY = scrollY_;
+    in.scrollY = month ? monthScrollY_ : scrollY_;
     layout_.build(std::move(in));
-    scrollY_ = layout_.input().scrollY;
+    (month ? monthScrollY_ : scrollY_) = layout_.input().scrollY;
+    scrollX_ = layout_.input().scrollX;
     updateScrollBar();
     for (size_t i = 0; i < looks_.size(); ++i)
         looks_[i].selected = selection_.contains(keyOf(shown_[qsizetype(i)]));
@@ -443,14 +459,32 @@ void SchedulerControl::relayout() {
 
 void SchedulerControl::updateScrollBar() {
     const QSignalBlocker block(scrollBar_);
+    const QSignalBlocker blockH(hScrollBar_);
+    // Whole scroll steps; the last one ends at the last column.
+    const int step = layout_.scrollStepX();
+    const int maxX = layout_.maxScrollX();
+    if (maxX > 0 && step > 0) {
+        const int last = (maxX + step - 1) / step;
+        const int x = layout_.input().scrollX;
+        const int width =
+            viewArea_->width() - (layout_.isMonth() ? 0 : layout_.rulerArea().width());
+        hScrollBar_->setRange(0, last);
+        hScrollBar_->setPageStep(std::max(1, width / step));
+        hScrollBar_->setSingleStep(1);
+        hScrollBar_->setValue(x >= maxX ? last : x / step);
+    }
+    hScrollBar_->setVisible(maxX > 0);
     const bool month = viewType_ == SchedulerViewType::Month;
-    scrollBar_->setVisible(!month);
-    if (month)
-        return;
+    const int area =
+        month ? viewArea_->height() - layout_.headerBottom() : layout_.timeArea().height();
     scrollBar_->setRange(0, layout_.maxScrollY());
-    scrollBar_->setPageStep(std::max(1, layout_.timeArea().height()));
-    scrollBar_->setSingleStep(layout_.input().metrics.slotHeight);
+    scrollBar_->setPageStep(std::max(1, area));
+    scrollBar_->setSingleStep(month ? layout_.input().metrics.laneHeight
+                                    : layout_.input().metrics.slotHeight);
     scrollBar_->setValue(layout_.input().scrollY);
+    // The time views always scroll through the day; the month view only when its rows do not
+    // fit.
+    scrollBar_->setVisible(!month || layout_.maxScrollY() > 0);
 }
 
 void SchedulerControl::resizeEvent(QResizeEvent* event) {
@@ -496,6 +530,11 @@ bool SchedulerControl::makeEventVisible(const SchedulerEventOccurrence& event) {
     if (i < 0)
         return false;
     selection_ = {keyOf(event)};
+    const int column = layout_.columnOfEvent(i);
+    if (column >= 0 && layout_.scrollXToShow(column) != layout_.input().scrollX) {
+        scrollX_ = layout_.scrollXToShow(column);
+        relayout();
+    }
     const int b = layout_.firstBoxOf(i);
     if (b >= 0 && viewType_ != SchedulerViewType::Month) {
         const SchedulerEventBox& box = layout_.boxes()[size_t(b)];
@@ -592,6 +631,14 @@ void SchedulerControl::deleteSelectedEvents() {
 // --- in-place editor ---
 
 void SchedulerControl::startInPlaceEditing(const QString& text) {
+    // The editor sits over the cells or the event: bring them into sight first.
+    if (!selection_.isEmpty() && text.isEmpty()) {
+        const int i = shownIndexOf(selection_.front());
+        if (i >= 0)
+            ensureColumnVisible(layout_.columnOfEvent(i));
+    } else {
+        ensureColumnVisible(cellColumn_);
+    }
     inPlace_->start(text);
 }
 
@@ -779,7 +826,8 @@ void SchedulerControl::moveCellSelection(int key, bool extend) {
     cellFinish_ = step->cells.finish;
     cellAnchor_ = step->cells.anchor;
     viewArea_->update();
-    // Keep the selected slot in sight.
+    // Keep the selected cells in sight.
+    ensureColumnVisible(cellColumn_);
     if (step->timeSlot) {
         const QRect r = layout_.slotRect(cellColumn_, step->edge);
         const QRect time = layout_.timeArea();
@@ -791,16 +839,12 @@ void SchedulerControl::moveCellSelection(int key, bool extend) {
     }
 }
 
-void SchedulerControl::selectNextEvent(bool forward) {
-    if (shown_.isEmpty())
+void SchedulerControl::ensureColumnVisible(int column) {
+    const int x = layout_.scrollXToShow(column);
+    if (x == layout_.input().scrollX)
         return;
-    int i = selection_.isEmpty() ? -1 : shownIndexOf(selection_.back());
-    if (i < 0)
-        i = forward ? 0 : int(shown_.size()) - 1;
-    else
-        i = (i + (forward ? 1 : int(shown_.size()) - 1)) % int(shown_.size());
-    cellColumn_ = -1;
-    makeEventVisible(shown_[i]);
+    scrollX_ = x;
+    relayout();
 }
 
 void SchedulerControl::keyPress(QKeyEvent* event) {
@@ -831,12 +875,6 @@ void SchedulerControl::keyPress(QKeyEvent* event) {
                 clearEventSelection();
             }
             return;
-        case Qt::Key_Tab:
-            selectNextEvent(true);
-            return;
-        case Qt::Key_Backtab:
-            selectNextEvent(false);
-            return;
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_Left:
@@ -861,14 +899,29 @@ void SchedulerControl::keyPress(QKeyEvent* event) {
 }
 
 void SchedulerControl::wheel(QWheelEvent* event) {
-    if (viewType_ == SchedulerViewType::Month) {
+    // Shift turns the wheel sideways; a horizontal wheel is sideways already.
+    const QPoint delta = event->angleDelta();
+    const bool sideways =
+        delta.x() != 0 || (event->modifiers().testFlag(Qt::ShiftModifier) && delta.y() != 0);
+    if (sideways) {
+        const int steps = (delta.x() != 0 ? delta.x() : delta.y()) / 120;
+        if (!hScrollBar_->isVisible() || steps == 0) {
+            event->ignore();
+            return;
+        }
+        hScrollBar_->setValue(hScrollBar_->value() - steps);
+        return;
+    }
+    const int steps = delta.y() / 120;
+    if (viewType_ == SchedulerViewType::Month && layout_.maxScrollY() == 0) {
         event->ignore();
         return;
     }
-    const int steps = event->angleDelta().y() / 120;
     if (steps == 0)
         return;
-    scrollBar_->setValue(scrollBar_->value() - steps * 3 * layout_.input().metrics.slotHeight);
+    const int line = viewType_ == SchedulerViewType::Month ? layout_.input().metrics.laneHeight
+                                                           : layout_.input().metrics.slotHeight;
+    scrollBar_->setValue(scrollBar_->value() - steps * 3 * line);
 }
 
 void SchedulerControl::contextMenu(QContextMenuEvent* event) {

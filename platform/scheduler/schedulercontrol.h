@@ -191,7 +191,8 @@ private:
     // The current times of the dragged event; none when it is no longer shown.
     std::optional<EventDragController::EventTimes> dragEventTimes() const;
     void moveCellSelection(int key, bool extend);
-    void selectNextEvent(bool forward);
+    // Scrolls sideways until the column is wholly in sight.
+    void ensureColumnVisible(int column);
 
     void navigatorSelectionChanged(QDate first, QDate last);
 
@@ -223,6 +224,8 @@ private:
     QList<Key> selection_;
     SchedulerViewLayout layout_;
     int scrollY_ = -1;  // -1: scroll to the start of the working hours at the next layout
+    int monthScrollY_ = 0;
+    int scrollX_ = 0;
 
     int cellColumn_ = -1;
     qint64 cellStart_ = kNoWallTime;
@@ -240,6 +243,7 @@ private:
     QWidget* viewPanel_ = nullptr;
     SchedulerViewArea* viewArea_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
+    QScrollBar* hScrollBar_ = nullptr;  // in scroll steps (resource groups or columns)
     QWidget* sidePanel_ = nullptr;
     DateNavigator* navigator_ = nullptr;
     ControlBox* controlBox_ = nullptr;

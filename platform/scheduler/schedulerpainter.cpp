@@ -328,6 +328,8 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
     const int top = std::max(time.top(), workTop);
     const int bottom = std::min(time.bottom() + 1, workBottom);
     for (const SchedulerColumn& col : layout.columns()) {
+        if (col.left + col.width <= time.left() || col.left > time.right())
+            continue;
         const auto& [work, off] =
             col.resource >= 0 ? tints[size_t(col.resource)] : std::pair(c.work, c.offWork);
         const QRect r(col.left, time.top(), col.width, time.height());
@@ -395,6 +397,9 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
     }
     p.restore();
 
+    // Captions and all-day bars scroll sideways with the columns, under nothing of the ruler.
+    p.save();
+    p.setClipRect(QRect(time.left(), 0, time.width(), allDay.bottom() + 1));
     TextCache texts;
     drawHeaders(p, layout, o, c, bold, today, texts);
 
@@ -411,6 +416,7 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
             timeBoxes.push_back(i);
     }
     drawEvents(p, layout, allDayBoxes, c, o, fm, cache);
+    p.restore();
     p.save();
     p.setClipRect(time);
     drawEvents(p, layout, timeBoxes, c, o, fm, cache);
@@ -471,10 +477,15 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const Schedu
         d.inMonth = d.date.month() == middle.month();
         d.workDay = isWorkDay(o, d.date);
     }
+    const QSize size = layout.input().size;
     for (int row = 0; row < layout.rowCount(); ++row) {
         for (int col = 0; col < count; ++col) {
             const SchedulerColumn& column = layout.columns()[size_t(col)];
             const QRect cell = layout.cellRect(col, row);
+            // Cells scrolled out of sight.
+            if (cell.right() < 0 || cell.left() >= size.width() ||
+                cell.bottom() < layout.headerBottom() || cell.top() >= size.height())
+                continue;
             const qint64 dayIndex = first.daysTo(column.date) + 7LL * row;
             if (dayIndex < 0 || dayIndex >= qint64(dayInfo.size()))
                 continue;
@@ -543,12 +554,16 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const Schedu
     p.setFont(bold);
     std::vector<int> all(layout.boxes().size());
     std::iota(all.begin(), all.end(), 0);
+    // Rows scrolled up pass under the captions.
+    p.save();
+    p.setClipRect(QRect(0, layout.headerBottom(), size.width(), size.height()));
     drawEvents(p, layout, all, c, o, fm, cache);
     for (const QRect& g : o.ghostRects) {
         p.setPen(QPen(c.selection, 2, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(g.adjusted(1, 1, -2, -2));
     }
+    p.restore();
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ SchedulerMetrics schedulerMetricsFor(const QFont& font, int slotMinutes) {
     m.gap = std::max(2, line / 8);
     m.rightMargin = std::max(6, line / 2);
     m.slotMinutes = slotMinutes;
+    // About ten average characters of a caption, plus the event's frame, resource strip and
+    // the free margin of a time column.
+    m.minColumnWidth = fm.averageCharWidth() * 10 + m.rightMargin + line / 2 + 2 * m.gap;
     return m;
 }
 

@@ -74,6 +74,13 @@ void SchedulerViewLayout::build(Input input) {
     firstBox_.assign(in_.events.size(), -1);
     allDayArea_ = timeArea_ = rulerArea_ = QRect();
     rows_ = 0;
+    rowHeight_ = 0;
+    maxScrollX_ = stepX_ = 0;
+    firstVisible_ = 0;
+    lastVisible_ = -1;
+    resourceIndex_.clear();
+    for (int r = 0; r < int(in_.resources.size()); ++r)
+        resourceIndex_.insert(in_.resources[size_t(r)].id, r);
     if (in_.days.isEmpty() || in_.size.isEmpty())
         return;
     buildColumns();
@@ -93,6 +100,15 @@ void SchedulerViewLayout::buildColumns() {
     const int count = dayCount * groups;
     const int x0 = isMonth() ? 0 : in_.metrics.rulerWidth;
     const int width = std::max(count, in_.size.width() - x0);
+    const int minimum = in_.metrics.minColumnWidth;
+    // Too many columns for the width: each gets the minimum and the view scrolls sideways.
+    const bool scrolls = minimum > 0 && qint64(count) * minimum > width;
+    maxScrollX_ = scrolls ? int(qint64(count) * minimum - width) : 0;
+    in_.scrollX = std::clamp(in_.scrollX, 0, maxScrollX_);
+    const int groupWidth = resourceCount > 0 && in_.groupBy == SchedulerGroupBy::Resource
+                               ? dayCount * minimum
+                               : minimum;
+    stepX_ = scrolls ? (groupWidth <= width ? groupWidth : minimum) : 0;
     columns_.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
         int day = i;
@@ -109,12 +125,71 @@ void SchedulerViewLayout::buildColumns() {
         SchedulerColumn& c = columns_[size_t(i)];
         c.date = in_.days[day];
         c.resource = resource;
-        c.left = x0 + int(qint64(width) * i / count);
-        c.width = x0 + int(qint64(width) * (i + 1) / count) - c.left;
+        if (scrolls) {
+            c.left = x0 + i * minimum - in_.scrollX;
+            c.width = minimum;
+        } else {
+            c.left = x0 + int(qint64(width) * i / count);
+            c.width = x0 + int(qint64(width) * (i + 1) / count) - c.left;
+        }
     }
+    firstVisible_ = scrolls ? in_.scrollX / minimum : 0;
+    lastVisible_ = scrolls ? std::min(count - 1, (in_.scrollX + width - 1) / minimum) : count - 1;
+}
+
+int SchedulerViewLayout::scrollXToShow(int column) const {
+    if (column < 0 || column >= int(columns_.size()) || maxScrollX_ == 0)
+        return in_.scrollX;
+    const int x0 = isMonth() ? 0 : in_.metrics.rulerWidth;
+    const int width = in_.size.width() - x0;
+    const SchedulerColumn& c = columns_[size_t(column)];
+    const int left = c.left - x0 + in_.scrollX;  // in the unscrolled columns
+    int x = in_.scrollX;
+    if (left < x)
+        x = left / stepX_ * stepX_;
+    else if (left + c.width > x + width)
+        x = (left + c.width - width + stepX_ - 1) / stepX_ * stepX_;
+    return std::clamp(x, 0, maxScrollX_);
+}
+
+int SchedulerViewLayout::columnOfEvent(int event) const {
+    if (event < 0 || event >= int(in_.events.size()) || columns_.empty())
+        return -1;
+    const SchedulerLayoutEvent& e = in_.events[size_t(event)];
+    if (e.startWall == kNoWallTime)
+        return -1;
+    const int resourceCount = int(in_.resources.size());
+    int resource = -1;
+    if (resourceCount > 0) {
+        resource = e.hasResource ? resourceIndex_.value(e.resourceId, -1) : -1;
+        if (resource < 0)
+            return -1;
+    }
+    const auto [first, last] = dayRange(e);
+    for (int c = 0; c < int(columns_.size()); ++c) {
+        const SchedulerColumn& col = columns_[size_t(c)];
+        if (col.resource != resource)
+            continue;
+        for (int row = 0; row < std::max(1, rows_); ++row) {
+            const qint64 jd = col.date.toJulianDay() + (isMonth() ? 7LL * row : 0);
+            if (jd >= first && jd <= last)
+                return c;
+        }
+    }
+    return -1;
 }
 
 void SchedulerViewLayout::buildHeaders(int top) {
+    buildHeaderRows(top);
+    // Captions scrolled wholly out of sight are left out.
+    const int x0 = isMonth() ? 0 : in_.metrics.rulerWidth;
+    const int right = in_.size.width();
+    std::erase_if(headers_, [x0, right](const SchedulerHeader& h) {
+        return h.rect.right() < x0 || h.rect.left() >= right;
+    });
+}
+
+void SchedulerViewLayout::buildHeaderRows(int top) {
     const int h = in_.metrics.headerHeight;
     const int resourceCount = int(in_.resources.size());
     const int count = int(columns_.size());
@@ -203,7 +278,8 @@ void SchedulerViewLayout::buildTimeView() {
                 continue;
             const int c =
                 columnOf(columns_, resourceIndex, resourceCount, in_.groupBy, dayCount, day, e);
-            if (c >= 0)
+            // Columns scrolled out of sight get no boxes.
+            if (c >= firstVisible_ && c <= lastVisible_)
                 timed[size_t(c)].push_back(i);
         }
     }
@@ -261,8 +337,10 @@ void SchedulerViewLayout::buildTimeView() {
     rulerArea_ = QRect(0, timeTop, x0, timeArea_.height());
     in_.scrollY = std::clamp(in_.scrollY, 0, maxScrollY());
 
-    for (const Bar& bar : bars) {
+    for (Bar& bar : bars) {
         const SchedulerLayoutEvent& e = in_.events[size_t(bar.event)];
+        // The lanes count every column; the boxes only the ones in sight.
+        std::erase_if(bar.columns, [this](int c) { return c < firstVisible_ || c > lastVisible_; });
         size_t k = 0;
         while (k < bar.columns.size()) {
             size_t j = k;
@@ -286,7 +364,7 @@ void SchedulerViewLayout::buildTimeView() {
             k = j + 1;
         }
     }
-    for (int c = 0; c < count; ++c)
+    for (int c = firstVisible_; c <= lastVisible_; ++c)
         layoutTimeColumn(c, timed[size_t(c)]);
 }
 
@@ -378,6 +456,16 @@ void SchedulerViewLayout::buildMonthView() {
         resourceIndex.insert(in_.resources[size_t(r)].id, r);
     const DayIndex dayIndex(in_.days);
 
+    // Week rows keep room for the day number and one event line; when they do not fit, the
+    // rows scroll.
+    const int area = std::max(1, in_.size.height() - headerBottom_);
+    const int minRow = m.dayNumberHeight + m.laneHeight + 2 * m.gap;
+    if (rows_ * minRow > area) {
+        rowHeight_ = minRow;
+        in_.scrollY = std::clamp(in_.scrollY, 0, rows_ * minRow - area);
+    } else {
+        in_.scrollY = 0;
+    }
     const size_t cells = size_t(count) * size_t(rows_);
     std::vector<std::vector<int>> inCell(cells);
     for (int i = 0; i < int(in_.events.size()); ++i) {
@@ -392,7 +480,7 @@ void SchedulerViewLayout::buildMonthView() {
                 continue;
             const int c =
                 columnOf(columns_, resourceIndex, resourceCount, in_.groupBy, dayCount, day % 7, e);
-            if (c >= 0)
+            if (c >= firstVisible_ && c <= lastVisible_)
                 inCell[size_t(c) + size_t(day / 7) * size_t(count)].push_back(i);
         }
     }
@@ -411,6 +499,8 @@ void SchedulerViewLayout::buildMonthView() {
                 return x.startWall < y.startWall;
             });
             const QRect cell = cellRect(c, row);
+            if (cell.bottom() < headerBottom_ || cell.top() >= in_.size.height())
+                continue;
             const int top = cell.top() + m.dayNumberHeight;
             const int capacity = std::max(0, (cell.bottom() - top - m.gap) / m.laneHeight);
             const int shown = std::min<int>(capacity, int(list.size()));
@@ -441,6 +531,10 @@ int SchedulerViewLayout::dayHeight() const {
 }
 
 int SchedulerViewLayout::maxScrollY() const {
+    if (isMonth())
+        return rowHeight_ > 0
+                   ? std::max(0, rows_ * rowHeight_ - (in_.size.height() - headerBottom_))
+                   : 0;
     return std::max(0, dayHeight() - timeArea_.height());
 }
 
@@ -448,6 +542,8 @@ QRect SchedulerViewLayout::cellRect(int column, int row) const {
     if (column < 0 || column >= int(columns_.size()) || rows_ == 0)
         return {};
     const SchedulerColumn& c = columns_[size_t(column)];
+    if (rowHeight_ > 0)
+        return QRect(c.left, headerBottom_ + row * rowHeight_ - in_.scrollY, c.width, rowHeight_);
     const int height = std::max(1, in_.size.height() - headerBottom_);
     const int top = headerBottom_ + int(qint64(height) * row / rows_);
     const int bottom = headerBottom_ + int(qint64(height) * (row + 1) / rows_);
@@ -507,7 +603,8 @@ QRect SchedulerViewLayout::spanRect(int column, qint64 startWall, qint64 finishW
 }
 
 int SchedulerViewLayout::columnAt(int x) const {
-    if (columns_.empty() || x < columns_.front().left)
+    // Columns scrolled under the time ruler are out of reach.
+    if (columns_.empty() || x < columns_.front().left || (!isMonth() && x < in_.metrics.rulerWidth))
         return -1;
     const auto it = std::upper_bound(columns_.begin(), columns_.end(), x,
                                      [](int v, const SchedulerColumn& c) { return v < c.left; });
@@ -543,7 +640,9 @@ SchedulerHit SchedulerViewLayout::hitTest(QPoint p) const {
         if (hit.column < 0)
             return hit;
         const int height = std::max(1, in_.size.height() - headerBottom_);
-        hit.row = std::clamp(int(qint64(p.y() - headerBottom_) * rows_ / height), 0, rows_ - 1);
+        hit.row = rowHeight_ > 0 ? (p.y() - headerBottom_ + in_.scrollY) / rowHeight_
+                                 : int(qint64(p.y() - headerBottom_) * rows_ / height);
+        hit.row = std::clamp(hit.row, 0, rows_ - 1);
         hit.kind = SchedulerHit::Kind::MonthCell;
         hit.area = SchedulerArea::MonthCell;
         hit.wall = dayStart(cellDate(hit.column, hit.row));

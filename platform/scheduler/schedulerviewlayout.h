@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -45,6 +46,9 @@ struct SchedulerMetrics {
     int edge = 4;  // grip at either end of an event for resizing
     int gap = 2;
     int rightMargin = 8;  // free strip right of the events of a time column, for new events
+    // Narrowest readable column; when the columns do not fit at this width the view scrolls
+    // sideways instead of squeezing them. 0: the columns always share the width.
+    int minColumnWidth = 0;
 };
 
 // One day column (for the month view: one day-of-week column; rows are weeks).
@@ -106,7 +110,11 @@ public:
         std::vector<SchedulerLayoutEvent> events;
         QSize size;
         SchedulerMetrics metrics;
-        int scrollY = 0;  // time views: pixels of the day scrolled away above the time area
+        // Time views: pixels of the day scrolled away above the time area; month view: pixels
+        // of the week rows scrolled away when they do not fit.
+        int scrollY = 0;
+        // Pixels of the columns scrolled away to the left, when they do not fit.
+        int scrollX = 0;
     };
 
     void build(Input input);
@@ -122,9 +130,24 @@ public:
     QRect allDayArea() const { return allDayArea_; }
     QRect timeArea() const { return timeArea_; }
     QRect rulerArea() const { return rulerArea_; }
-    // Height of a whole day of slots, and the largest useful scroll offset.
+    // Height of a whole day of slots, and the largest useful scroll offset (month view: of the
+    // week rows).
     int dayHeight() const;
     int maxScrollY() const;
+    // Bottom of the captions: the columns' content starts here.
+    int headerBottom() const { return headerBottom_; }
+
+    // Sideways scrolling, when the columns need more than the width: the largest offset, the
+    // width one scroll step moves (a resource group when grouped by resource and a group fits,
+    // else a column) and the offset that brings a column wholly into sight with the least move.
+    int maxScrollX() const { return maxScrollX_; }
+    int scrollStepX() const { return stepX_; }
+    int scrollXToShow(int column) const;
+    // Columns at least partly in sight; boxes exist only for these.
+    int firstVisibleColumn() const { return firstVisible_; }
+    int lastVisibleColumn() const { return lastVisible_; }
+    // The first column a shown event falls in, laid out or scrolled away; -1 when none.
+    int columnOfEvent(int event) const;
 
     // Month view.
     QRect cellRect(int column, int row) const;
@@ -150,6 +173,7 @@ public:
 private:
     void buildColumns();
     void buildHeaders(int top);
+    void buildHeaderRows(int top);
     void buildTimeView();
     void buildMonthView();
     void layoutTimeColumn(int column, const std::vector<int>& events);
@@ -165,8 +189,14 @@ private:
     QRect allDayArea_;
     QRect timeArea_;
     QRect rulerArea_;
+    QHash<int, int> resourceIndex_;  // resource ID -> index
     int rows_ = 0;
+    int rowHeight_ = 0;  // month view: fixed week row height when the rows scroll, else 0
     int headerBottom_ = 0;
+    int maxScrollX_ = 0;
+    int stepX_ = 0;
+    int firstVisible_ = 0;
+    int lastVisible_ = -1;
 };
 
 }  // namespace scheduler

@@ -107,6 +107,11 @@ class TestEventGestures : public QObject {
         control->setGroupBy(group);
         control->show();
         QVERIFY(QTest::qWaitForWindowExposed(control.get()));
+        // Every column in sight at its readable width: these gestures need no scrolling.
+        if (const int hidden = control->viewLayout().maxScrollX(); hidden > 0) {
+            control->resize(control->width() + hidden + 40, control->height());
+            QTRY_COMPARE(control->viewLayout().maxScrollX(), 0);
+        }
     }
 
     // Where the user sees the event: the pixels of its label colour in a grab of the view.
@@ -347,6 +352,131 @@ private Q_SLOTS:
                      QStringList{gesture == QStringLiteral("rename") ? QStringLiteral("Renamed")
                                                                      : target});
         }
+    }
+
+    // A read-only resource refuses every gesture that would write its events or cells, each
+    // made where the event or cell is painted; the same gesture on a writable resource works.
+    void readOnlyResource_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("readOnly");
+        const char* gestures[] = {"double click cell",
+                                  "type into cell",
+                                  "enter on cell",
+                                  "cell menu new",
+                                  "move",
+                                  "resize",
+                                  "move into",
+                                  "copy",
+                                  "copy into",
+                                  "delete key",
+                                  "menu delete",
+                                  "rename",
+                                  "open"};
+        for (const char* gesture : gestures) {
+            QTest::addRow("read-only: %s", gesture) << QString::fromLatin1(gesture) << true;
+            QTest::addRow("writable: %s", gesture) << QString::fromLatin1(gesture) << false;
+        }
+    }
+
+    void readOnlyResource() {
+        QFETCH(QString, gesture);
+        QFETCH(bool, readOnly);
+        setUp(SchedulerViewType::Day, SchedulerGroupBy::Resource);
+        // The Projector (2) holds Bravobriefing; "into" gestures bring Alphaworkshop (Meeting
+        // room, 1) into the Projector's column.
+        if (readOnly) {
+            storage->resource(storage->resourceIndexOf(2)).readOnly = true;
+            storage->reloadResources();
+        }
+        const bool into = gesture.endsWith(QStringLiteral(" into"));
+        const QString target =
+            into ? QStringLiteral("Alphaworkshop") : QStringLiteral("Bravobriefing");
+        const QRect painted = paintedRect(target);
+        QVERIFY2(painted.width() > 4 && painted.height() > 4, qPrintable(target));
+        const QPoint onCaption(painted.center().x(), painted.top() + 6);
+        // A free cell of the Projector's column, Monday 15:00, found by the column's caption.
+        const auto& layout = control->viewLayout();
+        int column = -1;
+        for (int c = 0; c < int(layout.columns().size()); ++c) {
+            const auto& col = layout.columns()[size_t(c)];
+            if (col.date == QDate(2025, 3, 3) && col.resource >= 0 &&
+                layout.input().resources[size_t(col.resource)].id == 2)
+                column = c;
+        }
+        QVERIFY(column >= 0);
+        const QPoint cell =
+            layout.slotRect(column, scheduler::wallMsecs(at(2025, 3, 3, 15))).center();
+        QCOMPARE(layout.hitTest(cell).kind, scheduler::SchedulerHit::Kind::TimeSlot);
+        QWidget* area = control->viewArea();
+        area->setFocus();
+
+        QList<bool> editorReadOnly;
+        scheduler::cxEventEditorClass = [&](const scheduler::EventEditorRequest& request) {
+            editorReadOnly << request.readOnly;
+            auto dialog = std::make_unique<QDialog>(request.parent);
+            QDialog* d = dialog.get();
+            scheduler::SchedulerEvent* e = request.event;
+            QTimer::singleShot(0, d, [d, e] {
+                e->setCaption(QStringLiteral("Edited"));
+                d->accept();
+            });
+            return dialog;
+        };
+        const QMap<QString, StoredRow> before = storedRows();
+
+        if (gesture == QStringLiteral("double click cell")) {
+            QTest::mouseDClick(area, Qt::LeftButton, {}, cell);
+        } else if (gesture == QStringLiteral("type into cell")) {
+            QTest::mouseClick(area, Qt::LeftButton, {}, cell);
+            QTest::keyClicks(area, QStringLiteral("Typed"));
+            if (control->isEditingInPlace())
+                QTest::keyClick(control->inPlaceEditor(), Qt::Key_Return);
+        } else if (gesture == QStringLiteral("enter on cell")) {
+            QTest::mouseClick(area, Qt::LeftButton, {}, cell);
+            QTest::keyClick(area, Qt::Key_Return);
+        } else if (gesture == QStringLiteral("cell menu new")) {
+            QTest::mouseClick(area, Qt::LeftButton, {}, cell);
+            const auto menu = control->createCellPopupMenu();
+            menu->actions().front()->trigger();
+        } else if (gesture == QStringLiteral("move") || gesture == QStringLiteral("move into")) {
+            drag(onCaption, QPoint(cell.x(), onCaption.y() + (into ? 0 : 80)));
+        } else if (gesture == QStringLiteral("copy") || gesture == QStringLiteral("copy into")) {
+            drag(onCaption, QPoint(cell.x(), cell.y()), Qt::ControlModifier);
+        } else if (gesture == QStringLiteral("resize")) {
+            const QPoint grip(painted.center().x(), painted.bottom());
+            drag(grip, grip + QPoint(0, 80));
+        } else if (gesture == QStringLiteral("delete key")) {
+            QTest::mouseClick(area, Qt::LeftButton, {}, onCaption);
+            QTest::keyClick(area, Qt::Key_Delete);
+        } else if (gesture == QStringLiteral("menu delete")) {
+            QTest::mouseClick(area, Qt::LeftButton, {}, onCaption);
+            const auto menu = control->createEventPopupMenu();
+            const auto actions = menu->actions();
+            const auto del = std::find_if(actions.cbegin(), actions.cend(), [](QAction* a) {
+                return a->text() == QStringLiteral("&Delete");
+            });
+            QVERIFY(del != actions.cend());
+            QCOMPARE((*del)->isEnabled(), !readOnly);
+            (*del)->trigger();
+        } else if (gesture == QStringLiteral("rename")) {
+            QTest::mouseClick(area, Qt::LeftButton, {}, onCaption);
+            QTest::keyClick(area, Qt::Key_F2);
+            QCOMPARE(control->isEditingInPlace(), !readOnly);
+            if (control->isEditingInPlace()) {
+                QTest::keyClicks(control->inPlaceEditor(), QStringLiteral("Renamed"));
+                QTest::keyClick(control->inPlaceEditor(), Qt::Key_Return);
+            }
+        } else if (gesture == QStringLiteral("open")) {
+            QTest::mouseDClick(area, Qt::LeftButton, {}, onCaption);
+            // The editor opens, read-only for a read-only resource.
+            QCOMPARE(editorReadOnly, QList<bool>{readOnly});
+        }
+
+        const QMap<QString, StoredRow> after = storedRows();
+        if (readOnly)
+            QCOMPARE(after, before);
+        else
+            QVERIFY2(after != before, "the gesture changed nothing");
     }
 };
 

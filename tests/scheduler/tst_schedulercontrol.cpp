@@ -16,13 +16,17 @@
 #include "platform/ui/promptservice.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using scheduler::SchedulerControl;
 using scheduler::SchedulerEvent;
@@ -130,6 +134,21 @@ class TestSchedulerControl : public QObject {
                     .rect;
         }
         return {};
+    }
+
+    // Where the user sees an event: the pixels of its label colour in a grab of the view.
+    QRect paintedRect(const QColor& label) const {
+        const QImage image =
+            control->viewArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect found;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (line[x] == label.rgb())
+                    found |= QRect(x, y, 1, 1);
+            }
+        }
+        return found;
     }
 
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers release = {}) {
@@ -659,9 +678,150 @@ private Q_SLOTS:
         QCOMPARE(control->cellSelectionStart(), wallMsecs(at(2025, 3, 3, 9, 30)));
         QTest::keyClick(area, Qt::Key_Right);
         QCOMPARE(control->cellSelectionColumn(), column + 1);
-        QTest::keyClick(area, Qt::Key_Tab);
+    }
+
+    // Thirty resources do not fit at a readable width: the columns keep it and the view
+    // scrolls sideways by resource, the ruler staying where it is.
+    void manyResourcesScrollSideways() {
+        db = std::make_unique<schedulertest::StorageDatabase>(db::Provider::SQLite);
+        for (int r = 1; r <= 30; ++r)
+            db->insertResource(r, QStringLiteral("Resource %1").arg(r), 0xC0C0C0);
+        // Resource IDs follow the insertion: 1..30. A distinct label marks each event.
+        const QColor early(0x20, 0x90, 0xE0), late(0xE0, 0x30, 0x90);
+        const auto labelled = [](QVariantMap row, const QColor& c) {
+            row.insert(QStringLiteral("LabelColor"), c.red() | (c.green() << 8) | (c.blue() << 16));
+            return row;
+        };
+        const QUuid earlyId = db->insertEvent(labelled(
+            eventRow(QStringLiteral("Early"), at(2025, 3, 3, 9), at(2025, 3, 3, 10), 2), early));
+        const QUuid lateId = db->insertEvent(labelled(
+            eventRow(QStringLiteral("Late"), at(2025, 3, 3, 9), at(2025, 3, 3, 10), 27), late));
+        db->events->open();
+        db->resources->open();
+        storage = std::make_unique<SchedulerStorage>();
+        storage->setEventsDataSet(db->events.get());
+        storage->setResourcesDataSet(db->resources.get());
+        control = std::make_unique<SchedulerControl>();
+        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
+        control->setStorage(storage.get());
+        control->resize(1000, 700);
+        control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Day);
+        control->show();
+        QVERIFY(QTest::qWaitForWindowExposed(control.get()));
+
+        const auto& layout = control->viewLayout();
+        const int minimum = layout.input().metrics.minColumnWidth;
+        QVERIFY(minimum > 0);
+        QCOMPARE(layout.columns().size(), size_t(30));
+        for (const auto& c : layout.columns())
+            QVERIFY(c.width >= minimum);
+        auto* bar = control->findChild<QScrollBar*>(QStringLiteral("schedulerHorizontalScrollBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(paintedRect(late).isEmpty());
+        QVERIFY(!paintedRect(early).isEmpty());
+        const QRect ruler = layout.rulerArea();
+
+        // One step is one resource; the last step shows the last resource.
+        QCOMPARE(layout.scrollStepX(), minimum);
+        bar->setValue(bar->maximum());
+        QVERIFY(layout.input().scrollX > 0);
+        QCOMPARE(layout.rulerArea(), ruler);
+        QVERIFY(paintedRect(early).isEmpty());
+        const QRect painted = paintedRect(late);
+        QVERIFY2(painted.width() > 4 && painted.height() > 4, "the later event is not painted");
+        QVERIFY(painted.left() >= ruler.right());
+        const SchedulerHit hit = layout.hitTest(painted.center());
+        QCOMPARE(hit.kind, SchedulerHit::Kind::Event);
+        QCOMPARE(layout.input().resources[size_t(layout.columns()[size_t(hit.column)].resource)].id,
+                 27);
+        QTest::mouseClick(control->viewArea(), Qt::LeftButton, {}, painted.center());
         QCOMPARE(control->selectedEvents().size(), 1);
-        QCOMPARE(control->selectedEvents().front().event->id(), planning);
+        QCOMPARE(control->selectedEvents().front().event->id(), lateId);
+
+        // Shift and the wheel scroll back by resources.
+        const int value = bar->value();
+        const QPointF where(ruler.right() + 40, ruler.center().y());
+        QWheelEvent wheel(where, control->viewArea()->mapToGlobal(where), {}, QPoint(0, 120),
+                          Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control->viewArea(), &wheel);
+        QCOMPARE(bar->value(), value - 1);
+
+        // Showing an event scrolls to its resource.
+        QVERIFY(control->makeEventVisible(*control->findShownEvent(earlyId)));
+        // Resource 2 is the second column: it comes in at the left edge.
+        QCOMPARE(bar->value(), 1);
+        QCOMPARE(layout.columns()[1].left, ruler.right() + 1);
+        QVERIFY(!paintedRect(early).isEmpty());
+
+        // The arrow keys scroll a column coming into the selection into sight.
+        const int lastVisible = layout.lastVisibleColumn();
+        control->selectCells(lastVisible - 1, wallMsecs(at(2025, 3, 3, 9)),
+                             wallMsecs(at(2025, 3, 3, 9, 30)));
+        control->viewArea()->setFocus();
+        QTest::keyClick(control->viewArea(), Qt::Key_Right);
+        QTest::keyClick(control->viewArea(), Qt::Key_Right);
+        QCOMPARE(control->cellSelectionColumn(), lastVisible + 1);
+        const auto& col = layout.columns()[size_t(lastVisible + 1)];
+        QVERIFY(col.left + col.width <= control->viewArea()->width());
+        QVERIFY(col.left >= ruler.right());
+    }
+
+    // Tab and Shift+Tab move the focus along the window's chain; arrows stay in the view.
+    void tabLeavesTheView_data() {
+        QTest::addColumn<bool>("sidePanel");
+        QTest::newRow("without side panel") << false;
+        QTest::newRow("with date navigator") << true;
+    }
+
+    void tabLeavesTheView() {
+        QFETCH(bool, sidePanel);
+        setUpStorage();
+        control->hide();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        // Created in the order of the chain: the line edit, the control, the line edit.
+        auto* before = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(control.get());
+        // The window must not delete the control, which the fixture owns.
+        const auto release = qScopeGuard([&] {
+            layout->removeWidget(control.get());
+            control->setParent(nullptr);
+        });
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(after);
+        control->show();
+        control->setDateNavigatorVisible(sidePanel);
+        control->setControlBoxVisible(false);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QWidget* area = control->viewArea();
+        area->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), area);
+
+        QTest::mouseClick(area, Qt::LeftButton, {}, slotPoint(1, at(2025, 3, 3, 9)));
+        const int column = control->cellSelectionColumn();
+        QTest::keyClick(area, Qt::Key_Right);
+        QTest::keyClick(area, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), area);
+        QCOMPARE(control->cellSelectionColumn(), column + 1);
+        QCOMPARE(control->cellSelectionStart(), wallMsecs(at(2025, 3, 3, 9, 30)));
+
+        QTest::keyClick(area, Qt::Key_Tab);
+        if (sidePanel) {
+            QVERIFY(control->dateNavigator()->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == control->dateNavigator());
+        } else {
+            QCOMPARE(QApplication::focusWidget(), after);
+        }
+        area->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(area, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), before);
+        // Leaving by Tab selected no event on the way.
+        QVERIFY(control->selectedEvents().isEmpty());
     }
 
     void doubleClickOpensRegisteredEditor() {
