@@ -1,0 +1,467 @@
+// The resource panel and the resource permissions of the main window: the list and its
+// pictures, clicking and restoring the selection, a saved selection, and what a user without
+// View or Edit of a resource sees, also after logging out and after changes made elsewhere.
+#include "app/agendixapplication.h"
+#include "app/listviewfiller.h"
+#include "app/resourcesschedulerform.h"
+#include "mainwindowfixture.h"
+
+#include "common/datasetguards.h"
+#include "data/frmdm.h"
+#include "data/schedulerdatamanager.h"
+#include "platform/db/dataset.h"
+#include "platform/scheduler/eventlabels.h"
+#include "platform/scheduler/schedulercontrol.h"
+#include "platform/scheduler/schedulerstorage.h"
+#include "platform/ui/inifile.h"
+#include "platform/ui/promptservice.h"
+#include "security/plannersecuritymanager.h"
+
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTest>
+
+using mainwindowtest::centreOf;
+using mainwindowtest::kWexor;
+using mainwindowtest::ScriptedLogin;
+using mainwindowtest::solidPicture;
+
+namespace {
+
+struct Room {
+    const char* name;
+    QColor picture;
+    QColor label;
+};
+// Picture and label colours appear nowhere else in the window.
+const Room kRooms[] = {{"Alpha", QColor(230, 20, 20), QColor(200, 120, 10)},
+                       {"Bravo", QColor(20, 200, 20), QColor(10, 110, 200)},
+                       {"Charlie", QColor(20, 20, 230), QColor(150, 30, 160)},
+                       {"Delta", QColor(230, 230, 20), QColor(20, 160, 150)}};
+
+}  // namespace
+
+class TestResourcePanel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<mainwindowtest::Workstation> station;
+    std::unique_ptr<ui::PromptService::ScopedHandler> handler;
+    QStringList prompts;
+    QList<int> ids;        // of kRooms
+    QList<QUuid> events;   // one per room, today 10:00 to 12:00
+    const QDate today = QDate::currentDate();
+
+    void grantAll(const QString& user) {
+        for (const Room& r : kRooms) {
+            station->grant(user, QStringLiteral("View ") + QString::fromLatin1(r.name));
+            station->grant(user, QStringLiteral("Edit ") + QString::fromLatin1(r.name));
+        }
+    }
+
+    void saveSelection(const QString& text) {
+        ui::IniFile(dir->filePath(QStringLiteral("Settings.ini")))
+            .writeString(QStringLiteral("view"), QStringLiteral("resourceIDs"), text);
+    }
+
+    std::unique_ptr<TResourcesSchedulerForm> openForm(
+        std::pair<QString, QString> account = kWexor) {
+        ScriptedLogin login({account});
+        auto form = std::make_unique<TResourcesSchedulerForm>(dir->path());
+        if (form->Aborted())
+            return nullptr;
+        form->resize(1200, 800);
+        form->Scheduler->goToDate(today, scheduler::SchedulerViewType::Day);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return nullptr;
+        return form;
+    }
+
+    // Where the user sees a colour in the shown window, in the list's viewport.
+    static QPoint inList(TResourcesSchedulerForm& form, QColor color) {
+        const QPoint p = centreOf(form.grab().toImage(), color);
+        if (p.x() < 0)
+            return p;
+        return form.ResourcesListView->viewport()->mapFrom(&form, p);
+    }
+
+    static std::set<int> shownResources(const TResourcesSchedulerForm& form) {
+        std::set<int> shown;
+        for (int i = 0; i < form.Storage->resourceCount(); ++i) {
+            if (form.Storage->resource(i).visible)
+                shown.insert(form.Storage->resource(i).id.toInt());
+        }
+        return shown;
+    }
+
+    static QStringList listCaptions(const TResourcesSchedulerForm& form) {
+        QStringList captions;
+        for (int i = 0; i < form.ResourcesListView->count(); ++i)
+            captions << form.ResourcesListView->item(i)->text();
+        return captions;
+    }
+
+    static QStringList storageNames(const TResourcesSchedulerForm& form) {
+        QStringList names;
+        for (int i = 0; i < form.Storage->resourceCount(); ++i)
+            names << form.Storage->resource(i).name;
+        return names;
+    }
+
+    // Every row the events dataset holds, filtered or not.
+    static std::set<int> loadedEventResources(TResourcesSchedulerForm& form) {
+        db::DataSet* ds = form.frmDM()->SchedulerDataSet;
+        RaiiClearFilter all(ds);
+        std::set<int> resources;
+        const db::Field& field = ds->fieldByName(QStringLiteral("ResourceID"));
+        for (int row = 0; row < ds->recordCount(); ++row)
+            resources.insert(ds->valueAt(row, field).toInt());
+        return resources;
+    }
+
+    static QStringList shownCaptions(const TResourcesSchedulerForm& form) {
+        QStringList captions;
+        for (const auto& o : form.Scheduler->shownEvents())
+            captions << o.event->caption();
+        captions.sort();
+        return captions;
+    }
+
+    QString storedStart(const QUuid& id) {
+        return station->other()
+            .scalar(QStringLiteral("SELECT \"Start\" FROM \"SchedulerTable\" WHERE \"GUID\" = :g"),
+                    {{QStringLiteral(":g"), id.toString(QUuid::WithoutBraces)}})
+            .toString();
+    }
+
+    // Where an event is painted: the pixels of its label colour in a grab of the view.
+    static QPoint inView(TResourcesSchedulerForm& form, QColor label) {
+        return centreOf(form.Scheduler->viewArea()->grab().toImage(), label);
+    }
+
+    void drag(QWidget* area, QPoint from, QPoint to) {
+        QTest::mousePress(area, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 3; ++step)
+            QTest::mouseMove(area, from + (to - from) * step / 3);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+    }
+
+private Q_SLOTS:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        prompts.clear();
+        handler = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
+            prompts << p.text;
+            return ui::PromptButton::Ok;
+        });
+        station = std::make_unique<mainwindowtest::Workstation>(dir->path());
+        ids.clear();
+        events.clear();
+        int order = 0;
+        for (const Room& r : kRooms) {
+            const int id = station->addResource(QString::fromLatin1(r.name), order++,
+                                                solidPicture(r.picture, QSize(32, 32)));
+            ids << id;
+            events << station->addEvent(id, QDateTime(today, QTime(10, 0)), 120,
+                                        QStringLiteral("Booking ") + QString::fromLatin1(r.name),
+                                        scheduler::colorValue(r.label));
+        }
+        prompts.clear();
+    }
+    void cleanup() {
+        station.reset();
+        handler.reset();
+        dir.reset();
+    }
+
+    void pictureRect_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QRect>("drawn");
+        QTest::newRow("wide") << QSize(128, 64) << QSize(64, 64) << QRect(0, 16, 64, 32);
+        QTest::newRow("tall") << QSize(64, 128) << QSize(64, 64) << QRect(16, 0, 32, 64);
+        QTest::newRow("enlarged") << QSize(32, 32) << QSize(64, 64) << QRect(0, 0, 64, 64);
+        QTest::newRow("odd") << QSize(100, 30) << QSize(64, 64) << QRect(0, 22, 64, 19);
+        QTest::newRow("into a wide box") << QSize(32, 32) << QSize(96, 48) << QRect(24, 0, 48, 48);
+    }
+    void pictureRect() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, box);
+        QFETCH(QRect, drawn);
+        QCOMPARE(ListViewFiller::pictureRect(picture, box), drawn);
+    }
+
+    // The list holds the resources in their order with their pictures at the list's size; a
+    // 32 by 32 picture fills the whole 64 by 64 icon.
+    void listShowsPictures() {
+        auto form = openForm();
+        QVERIFY(form);
+        QCOMPARE(listCaptions(*form),
+                 (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"),
+                              QStringLiteral("Charlie"), QStringLiteral("Delta")}));
+        const QImage icon =
+            form->ResourcesListView->item(0)->icon().pixmap(QSize(64, 64)).toImage();
+        QCOMPARE(icon.size(), QSize(64, 64));
+        for (const QPoint p : {QPoint(1, 1), QPoint(62, 62), QPoint(1, 62)})
+            QCOMPARE(QColor(icon.pixel(p)), kRooms[0].picture);
+        // The user sees each picture in the panel.
+        for (const Room& r : kRooms)
+            QVERIFY2(inList(*form, r.picture).x() >= 0, r.name);
+    }
+
+    // A picture that cannot be decoded: the item without one, and one message naming it.
+    void unreadablePicture() {
+        const int id = station->addResource(QStringLiteral("Echo"), 9, QByteArray("not a picture"));
+        grantAll(QStringLiteral("wexor"));
+        station->grant(QStringLiteral("wexor"), QStringLiteral("View Echo"));
+        auto form = openForm();
+        QVERIFY(form);
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY(prompts.first().contains(QStringLiteral("\"Echo\"")));
+        const int row = listCaptions(*form).indexOf(QStringLiteral("Echo"));
+        QVERIFY(row >= 0);
+        QVERIFY(form->ResourcesListView->item(row)->icon().isNull());
+        QCOMPARE(form->ResourcesListView->item(row)->data(ListViewFiller::kIdRole).toInt(), id);
+        // Said once, not at every refresh.
+        form->frmDM()->RefreshAll();
+        QCOMPARE(prompts.size(), 1);
+    }
+
+    // Clicking an item while three are selected leaves only that resource shown; the restore
+    // requests the four changes posted restore nothing.
+    void clickReplacesSelection() {
+        grantAll(QStringLiteral("wexor"));
+        saveSelection(QStringLiteral("%1,%2,%3").arg(ids[0]).arg(ids[1]).arg(ids[2]));
+        auto form = openForm();
+        QVERIFY(form);
+        QCOMPARE(shownResources(*form), (std::set<int>{ids[0], ids[1], ids[2]}));
+        const QPoint delta = inList(*form, kRooms[3].picture);
+        QVERIFY(delta.x() >= 0);
+        QTest::mouseClick(form->ResourcesListView->viewport(), Qt::LeftButton, {}, delta);
+        QCOMPARE(shownResources(*form), std::set<int>{ids[3]});
+        QCOMPARE(form->SelectedResourceIDs(), std::set<int>{ids[3]});
+        QTest::qWait(50);  // the posted restore requests run
+        QCOMPARE(shownResources(*form), std::set<int>{ids[3]});
+        QCOMPARE(form->frmDM()->dataManager()->GetResources(form->Scheduler),
+                 SchedulerDataManager::ResourceIDSet{ids[3]});
+        QCOMPARE(shownCaptions(*form), QStringList{QStringLiteral("Booking Delta")});
+    }
+
+    // Deselecting the only selected item hides its resource, then the selection comes back.
+    void lastResourceComesBack() {
+        grantAll(QStringLiteral("wexor"));
+        saveSelection(QString::number(ids[1]));
+        auto form = openForm();
+        QVERIFY(form);
+        const QPoint alpha = inList(*form, kRooms[0].picture);  // not selected: seen as it is
+        QVERIFY(alpha.x() >= 0);
+        QTest::mouseClick(form->ResourcesListView->viewport(), Qt::LeftButton, {}, alpha);
+        QCOMPARE(shownResources(*form), std::set<int>{ids[0]});
+        QTest::mouseClick(form->ResourcesListView->viewport(), Qt::LeftButton,
+                          Qt::ControlModifier, alpha);
+        QTRY_COMPARE(shownResources(*form), std::set<int>{ids[0]});
+        QVERIFY(form->ResourcesListView->item(0)->isSelected());
+        QCOMPARE(form->SelectedResourceIDs(), std::set<int>{ids[0]});
+        QCOMPARE(shownCaptions(*form), QStringList{QStringLiteral("Booking Alpha")});
+    }
+
+    void savedSelection_data() {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("forbidCharlie");
+        QTest::addColumn<QList<int>>("shown");  // indexes into kRooms
+        QTest::newRow("a missing resource") << QStringLiteral("A,999") << false << QList<int>{0};
+        QTest::newRow("a forbidden resource") << QStringLiteral("A,C") << true << QList<int>{0};
+        QTest::newRow("none exists") << QStringLiteral("998,999") << false << QList<int>{};
+    }
+    void savedSelection() {
+        QFETCH(QString, saved);
+        QFETCH(bool, forbidCharlie);
+        QFETCH(QList<int>, shown);
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QString::fromLatin1(kRooms[i].name);
+            if (!(forbidCharlie && i == 2))
+                station->grant(QStringLiteral("wexor"), QStringLiteral("View ") + name);
+        }
+        saved.replace(u'A', QString::number(ids[0])).replace(u'C', QString::number(ids[2]));
+        saveSelection(saved);
+        auto form = openForm();
+        QVERIFY(form);
+        std::set<int> expected;
+        for (int i : shown)
+            expected.insert(ids[i]);
+        QCOMPARE(shownResources(*form), expected);
+        QCOMPARE(form->SelectedResourceIDs(), expected);
+        QCOMPARE(listCaptions(*form).contains(QStringLiteral("Charlie")), !forbidCharlie);
+    }
+
+    // Without View a resource is nowhere: not in the list, not in the scheduler, its events not
+    // loaded at all. Without Edit it is shown read-only and a drag changes nothing.
+    void viewAndEditApplied() {
+        station->addUser(QStringLiteral("limited"), QStringLiteral("secret"));
+        station->grant(QStringLiteral("limited"), QStringLiteral("View Alpha"));
+        station->grant(QStringLiteral("limited"), QStringLiteral("Edit Alpha"));
+        station->grant(QStringLiteral("limited"), QStringLiteral("View Bravo"));
+        auto form = openForm({QStringLiteral("limited"), QStringLiteral("secret")});
+        QVERIFY(form);
+        const QStringList visible{QStringLiteral("Alpha"), QStringLiteral("Bravo")};
+        QCOMPARE(listCaptions(*form), visible);
+        QCOMPARE(storageNames(*form), visible);
+        QCOMPARE(loadedEventResources(*form), (std::set<int>{ids[0], ids[1]}));
+        QCOMPARE(shownCaptions(*form),
+                 (QStringList{QStringLiteral("Booking Alpha"), QStringLiteral("Booking Bravo")}));
+        QVERIFY(!form->Storage->resource(0).readOnly);
+        QVERIFY(form->Storage->resource(1).readOnly);
+        // Selecting all shows the two, still nothing of the others.
+        form->bbAllResources->trigger();
+        QCOMPARE(loadedEventResources(*form), (std::set<int>{ids[0], ids[1]}));
+        QVERIFY(!form->CanViewResource(ids[2]));
+
+        // A drag of Bravo's booking is refused; one of Alpha's moves it.
+        QWidget* area = form->Scheduler->viewArea();
+        const QString bravoBefore = storedStart(events[1]);
+        const QPoint bravo = inView(*form, kRooms[1].label);
+        QVERIFY(bravo.x() >= 0);
+        drag(area, bravo, bravo + QPoint(0, 80));
+        QCOMPARE(storedStart(events[1]), bravoBefore);
+        const QString alphaBefore = storedStart(events[0]);
+        const QPoint alpha = inView(*form, kRooms[0].label);
+        QVERIFY(alpha.x() >= 0);
+        drag(area, alpha, alpha + QPoint(0, 80));
+        QVERIFY(storedStart(events[0]) != alphaBefore);
+    }
+
+    // Logged out (the login cancelled or failed after "Login..."), nothing is shown or loaded,
+    // also after a refresh.
+    void loggedOutShowsNothing_data() {
+        QTest::addColumn<QList<std::pair<QString, QString>>>("answers");
+        QTest::newRow("cancelled") << QList<std::pair<QString, QString>>{{QString(), QString()}};
+        const std::pair<QString, QString> wrong{QStringLiteral("wexor"), QStringLiteral("no")};
+        QTest::newRow("failed") << QList<std::pair<QString, QString>>{wrong, wrong, wrong};
+    }
+    void loggedOutShowsNothing() {
+        QFETCH(QList<std::pair<QString, QString>>, answers);
+        grantAll(QStringLiteral("wexor"));
+        auto form = openForm();
+        QVERIFY(form);
+        QCOMPARE(shownCaptions(*form).size(), 4);
+        {
+            ScriptedLogin login(answers);
+            form->bbLoginClick();
+        }
+        QVERIFY(!form->SecurityManager()->LoggedIn());
+        const auto nothing = [&] {
+            QVERIFY(shownCaptions(*form).isEmpty());
+            QVERIFY(shownResources(*form).empty());
+            QVERIFY(listCaptions(*form).isEmpty());
+            QVERIFY(loadedEventResources(*form).empty());
+            for (int id : ids)
+                QVERIFY(!form->CanViewResource(id));
+        };
+        nothing();
+        form->frmDM()->RefreshAll();
+        nothing();
+        // Logging in again shows them.
+        {
+            ScriptedLogin login({kWexor});
+            form->bbLoginClick();
+        }
+        form->SetAllResourcesSelected();
+        QCOMPARE(shownCaptions(*form).size(), 4);
+    }
+
+    // A resource renamed (with its permissions) or added on another workstation is visible
+    // here after the next refresh, whichever way the refresh comes.
+    void changesElsewhereKeepEventsVisible_data() {
+        QTest::addColumn<bool>("fullRefresh");
+        QTest::newRow("full refresh") << true;
+        QTest::newRow("reload of the data") << false;
+    }
+    void changesElsewhereKeepEventsVisible() {
+        QFETCH(bool, fullRefresh);
+        grantAll(QStringLiteral("wexor"));
+        auto form = openForm();
+        QVERIFY(form);
+        QCOMPARE(shownCaptions(*form).size(), 4);
+        db::Connection& other = station->other();
+        other.execute(QStringLiteral("UPDATE \"ResourcesTable\" SET \"Name\" = 'Alpha Two' "
+                                     "WHERE \"ID\" = :id"),
+                      {{QStringLiteral(":id"), ids[0]}});
+        for (const char* prefix : {"View ", "Edit ", "Reminders of "})
+            other.execute(QStringLiteral("UPDATE \"PlannerPermissions\" SET \"Permission\" = :n "
+                                         "WHERE \"Permission\" = :o"),
+                          {{QStringLiteral(":n"), QString::fromLatin1(prefix) + "Alpha Two"},
+                           {QStringLiteral(":o"), QString::fromLatin1(prefix) + "Alpha"}});
+        const int echo = station->addResource(QStringLiteral("Echo"), 9);
+        station->grant(QStringLiteral("wexor"), QStringLiteral("View Echo"));
+        if (fullRefresh)
+            form->frmDM()->RefreshAll();
+        else
+            form->frmDM()->RefreshData();
+        QCOMPARE(shownCaptions(*form).size(), 4);
+        QVERIFY(shownCaptions(*form).contains(QStringLiteral("Booking Alpha")));
+        QVERIFY(listCaptions(*form).contains(QStringLiteral("Alpha Two")));
+        QVERIFY(listCaptions(*form).contains(QStringLiteral("Echo")));
+        QVERIFY(form->CanViewResource(ids[0]));
+        QVERIFY(form->CanViewResource(echo));
+    }
+
+    // The refresh timer leaves the user alone while events are selected in the view.
+    void busyWhileEventsSelected() {
+        grantAll(QStringLiteral("wexor"));
+        auto form = openForm();
+        QVERIFY(form);
+        form->activateWindow();
+        QWidget* area = form->Scheduler->viewArea();
+        const QPoint alpha = inView(*form, kRooms[0].label);
+        QVERIFY(alpha.x() >= 0);
+        QTest::mouseClick(area, Qt::LeftButton, {}, alpha);
+        QCOMPARE(form->Scheduler->selectedEvents().size(), 1);
+        QCOMPARE(form->focusWidget(), area);
+        QVERIFY(form->SchedulerBusy());
+        form->Scheduler->clearEventSelection();
+        QVERIFY(!form->SchedulerBusy());
+        form->ResourcesListView->setFocus();
+        QTest::mouseClick(area, Qt::LeftButton, {}, alpha);
+        form->ResourcesListView->setFocus();
+        QVERIFY(!form->SchedulerBusy());
+    }
+
+    // Going to an event shows its resource and day and selects it.
+    void goToEvent() {
+        grantAll(QStringLiteral("wexor"));
+        saveSelection(QString::number(ids[0]));
+        auto form = openForm();
+        QVERIFY(form);
+        form->Scheduler->goToDate(today.addDays(40), scheduler::SchedulerViewType::Day);
+        const auto shown = form->GoToEvent(events[2], ids[2], today);
+        QVERIFY(shown.has_value());
+        QCOMPARE(shown->event->caption(), QStringLiteral("Booking Charlie"));
+        QVERIFY(form->ResourcesListView->item(2)->isSelected());
+        QVERIFY(shownResources(*form).contains(ids[2]));
+        QCOMPARE(form->Scheduler->selectedEvents().size(), 1);
+        QVERIFY(!form->GoToEvent(QUuid::createUuid(), ids[2], today).has_value());
+    }
+
+    // Tab leaves the view for the controls beside it.
+    void tabLeavesTheView() {
+        grantAll(QStringLiteral("wexor"));
+        auto form = openForm();
+        QVERIFY(form);
+        form->activateWindow();
+        QWidget* area = form->Scheduler->viewArea();
+        area->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(area, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != area);
+        QWidget* next = QApplication::focusWidget();
+        QTest::keyClick(next, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), area);
+    }
+};
+
+int main(int argc, char** argv) {
+    AgendixApplication app(argc, argv);
+    TestResourcePanel test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_resourcepanel.moc"
