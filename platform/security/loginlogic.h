@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QProcessEnvironment;
+
 namespace security {
 
 class SecurityManager;
@@ -32,8 +34,14 @@ public:
     // up; returns whether the last login succeeded. Throws AgendixError without a manager.
     bool Execute(const Ask& ask);
 
-    // The name of the account the program runs under (USER, else USERNAME).
+    // The name of the account the program runs under: USER, else USERNAME, else the name the
+    // operating system's account database gives the effective user (a service or `su` may
+    // leave both variables unset).
+    static QString AccountName(const QProcessEnvironment& environment);
+    // The same from the process's own environment.
     static QString AccountName();
+    // The effective user's name from the account database; empty where there is none.
+    static QString OperatingSystemAccountName();
 
 private:
     SecurityManager* manager_;

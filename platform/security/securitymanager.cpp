@@ -5,6 +5,8 @@
 #include "platform/db/dataset.h"
 #include "platform/db/errors.h"
 
+#include <QScopeGuard>
+
 #include <sodium.h>
 
 namespace security {
@@ -164,14 +166,32 @@ void SecurityManager::Logout() {
 
 void SecurityManager::RefreshPermissions() {
     permissionSet_.clear();
+    // Whatever row the users table stands on, only the logged-in user's own grants count: the
+    // table may have been moved (a walk over all users, a failed search) since the login.
+    if (!loggedIn_ || !StandsOnCurrentUser())
+        return;
+    // A set half built when reading fails is no set at all.
+    auto clearOnFailure = qScopeGuard([this] { permissionSet_.clear(); });
+    ReadPermissions();
+    clearOnFailure.dismiss();
+}
+
+bool SecurityManager::StandsOnCurrentUser() const {
+    const db::DataSet* users = dataSets_.users;
+    return users->isActive() && !users->isEmpty() &&
+           sameName(users->fieldByName(kLoginName).asString(), currentUserName_);
+}
+
+void SecurityManager::ReadPermissions() {
     for (db::DataSet* ds :
          {dataSets_.userAccess, dataSets_.groups, dataSets_.groupAccess, dataSets_.groupMembers})
         openIfClosed(ds);
 
-    // The detail rows of the current user row.
+    // The detail rows of the current user row; a row of anybody else is never a grant of ours.
     db::DataSet* userAccess = dataSets_.userAccess;
     for (userAccess->first(); !userAccess->eof(); userAccess->next())
-        permissionSet_.append(userAccess->fieldByName(kPermission).asString());
+        if (sameName(userAccess->fieldByName(kUserName).asString(), currentUserName_))
+            permissionSet_.append(userAccess->fieldByName(kPermission).asString());
 
     // The groups the user belongs to, read once from the memberships.
     QStringList memberOf;
@@ -209,17 +229,40 @@ bool SecurityManager::RelocateCurrentUser() {
     bool found = false;
     try {
         found = users->locate(kLoginName, currentUserName_, {.caseInsensitive = true});
-    } catch (const DatabaseError&) {
-        found = false;
+    } catch (const AgendixError&) {
+        // Where the table stands is unknown: hold nothing until the next search succeeds, but
+        // stay logged in, as the account may well still be there.
+        permissionSet_.clear();
+        ApplyFormPolicies();
+        throw;
     }
-    RefreshPermissions();
+    if (!found) {
+        CurrentUserRemoved();
+        return false;
+    }
+    try {
+        RefreshPermissions();
+    } catch (const AgendixError&) {
+        ApplyFormPolicies();
+        throw;
+    }
     ApplyFormPolicies();
-    return found;
+    return true;
+}
+
+void SecurityManager::CurrentUserRemoved() {
+    const QString userName = currentUserName_;
+    currentUserName_.clear();
+    ClearLogin();
+    LoggedOut();
+    OnCurrentUserRemoved(userName);
 }
 
 bool SecurityManager::HasPermission(const QString& permission) const {
     if (!active_)
         return true;
+    if (!loggedIn_)
+        return false;
     return permissionSet_.contains(permission, Qt::CaseInsensitive);
 }
 

@@ -56,13 +56,17 @@ public:
     // account. Every login starts with a logout, so a failed one leaves nobody logged in.
     bool Login(const QString& userName, const QString& password);
     void Logout();
-    // Rebuilds the permission set for the row on which the users table currently stands.
+    // Rebuilds the permission set for the row on which the users table currently stands. Empty
+    // unless somebody is logged in and that row is the logged-in user's.
     void RefreshPermissions();
     // After the tables were read again: finds the logged-in user's row (by the name typed at
     // login, ignoring case), rebuilds the permission set and re-applies the form policies.
-    // False when the row is gone; the set is then rebuilt from wherever the users table stands.
+    // When the row is gone (deleted or renamed elsewhere) the user is logged out, the policies
+    // secure everything and OnCurrentUserRemoved is raised; the result is then false. A failed
+    // search leaves the user logged in without any permission and throws.
     bool RelocateCurrentUser();
-    // While the manager is inactive every permission is granted.
+    // While the manager is inactive every permission is granted; while it is active and nobody
+    // is logged in, none.
     virtual bool HasPermission(const QString& permission) const;
 
     bool Active() const { return active_; }
@@ -99,6 +103,9 @@ public:
     db::Hook<> OnSuccessfulLogin;
     db::Hook<> OnFailedLogin;
     db::Hook<const QString&> OnDisabledLogin;
+    // The logged-in user's account was found gone when the tables were read again; the user
+    // (named as typed at login) has been logged out.
+    db::Hook<const QString&> OnCurrentUserRemoved;
 
 protected:
     // Raises OnSuccessfulLogin; derived managers read more of the user's row first.
@@ -108,6 +115,9 @@ protected:
 
 private:
     void ClearLogin();
+    bool StandsOnCurrentUser() const;
+    void ReadPermissions();
+    void CurrentUserRemoved();
     void RecordAccess(bool upgradePassword, const QString& password);
     QByteArray PasswordDigest(const QString& password) const;
 

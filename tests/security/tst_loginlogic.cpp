@@ -5,6 +5,8 @@
 #include "platform/security/loginlogic.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,18 @@ class TestLoginLogic : public QObject {
             };
         }
     };
+
+    // The effective user's name as the system's own tool tells it.
+    static QString accountFromSystem() {
+        QProcess id;
+        id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+        if (!id.waitForFinished(10000) || id.exitCode() != 0)
+            qFatal("id -un failed");
+        const QString name = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+        if (name.isEmpty())
+            qFatal("id -un gave no name");
+        return name;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -121,6 +135,37 @@ private Q_SLOTS:
         LoginLogic noPrefill(manager.get());
         noPrefill.SetPrefillAccountName(false);
         QCOMPARE(noPrefill.InitialUserName(), QString());
+    }
+
+    // USER first, then USERNAME, then the account database; an empty variable counts as unset.
+    void accountName_data() {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("expected");
+        const QString account = accountFromSystem();
+        QTest::newRow("both") << QStringList{u"USER=jdoe"_s, u"USERNAME=winuser"_s} << u"jdoe"_s;
+        QTest::newRow("USERNAME only") << QStringList{u"USERNAME=winuser"_s} << u"winuser"_s;
+        QTest::newRow("USER empty")
+            << QStringList{u"USER="_s, u"USERNAME=winuser"_s} << u"winuser"_s;
+        QTest::newRow("neither") << QStringList{u"HOME=/tmp"_s} << account;
+        QTest::newRow("both empty") << QStringList{u"USER="_s, u"USERNAME="_s} << account;
+    }
+    void accountName() {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, expected);
+        QProcessEnvironment env;
+        for (const QString& entry : environment)
+            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        QCOMPARE(LoginLogic::AccountName(env), expected);
+    }
+
+    // Started without USER and USERNAME (a service, `su`), the box still gets the account name.
+    void prefilledNameWithoutVariables() {
+        const QString account = accountFromSystem();
+        qunsetenv("USER");
+        qunsetenv("USERNAME");
+        QCOMPARE(LoginLogic::OperatingSystemAccountName(), account);
+        LoginLogic logic(manager.get());
+        QCOMPARE(logic.InitialUserName(), account);
     }
 
     void needsASecurityManager() {

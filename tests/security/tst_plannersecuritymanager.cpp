@@ -3,6 +3,7 @@
 #include "securityfixture.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/security/passwordhash.h"
 #include "security/plannersecuritymanager.h"
 
@@ -25,11 +26,13 @@ struct EventCounts {
     int successful = 0;
     int failed = 0;
     QStringList disabled;
+    QStringList removed;
 
     explicit EventCounts(security::SecurityManager& manager) {
         manager.OnSuccessfulLogin.connect([this] { ++successful; });
         manager.OnFailedLogin.connect([this] { ++failed; });
         manager.OnDisabledLogin.connect([this](const QString& user) { disabled << user; });
+        manager.OnCurrentUserRemoved.connect([this](const QString& user) { removed << user; });
     }
 };
 
@@ -156,6 +159,7 @@ private Q_SLOTS:
         m.RegisterFormPolicy(&policy);
         QVERIFY(m.Login(QStringLiteral("ANNA"), QStringLiteral("Secret1")));
         QVERIFY(!m.HasPermission(QStringLiteral("View Room 1")));
+        EventCounts events(m);
         // Granted on another workstation; seen after the next reload of the tables.
         fx->grantUser(QStringLiteral("anna"), QStringLiteral("View Room 1"));
         fx->dataModule().RefreshSecurityTables();
@@ -166,6 +170,130 @@ private Q_SLOTS:
         QCOMPARE(policy.applied, applied + 1);
         QCOMPARE(fx->dataModule().ADOUsers->fieldByName(QStringLiteral("LoginName")).asString(),
                  QStringLiteral("anna"));
+        QVERIFY(m.LoggedIn());
+        QCOMPARE(m.CurrentUserName(), QStringLiteral("ANNA"));
+        QVERIFY(events.removed.isEmpty());
+    }
+
+    // The account of the logged-in user disappears on another workstation. The users table then
+    // stands on bob, who holds a grant anna lacks.
+    void currentUserGoneElsewhere_data() {
+        QTest::addColumn<QString>("renameTo");
+        QTest::newRow("deleted") << QString();
+        QTest::newRow("renamed") << u"zanna"_s;
+    }
+    void currentUserGoneElsewhere() {
+        QFETCH(QString, renameTo);
+        for (const QString& p : {u"View Room 1"_s, u"Edit Room 1"_s})
+            fx->addPermission(p);
+        fx->grantUser(QStringLiteral("anna"), QStringLiteral("Manage resources"));
+        fx->addHashedUser(QStringLiteral("bob"), QStringLiteral("Pw"));
+        fx->grantUser(QStringLiteral("bob"), QStringLiteral("View Room 1"));
+        fx->addGroup(QStringLiteral("Planners"));
+        fx->grantGroup(QStringLiteral("Planners"), QStringLiteral("Edit Room 1"));
+        fx->addMember(QStringLiteral("Planners"), QStringLiteral("anna"));
+
+        TPlannerSecurityManager& m = start();
+        CountingPolicy policy;
+        m.RegisterFormPolicy(&policy);
+        EventCounts events(m);
+        QVERIFY(m.Login(QStringLiteral("Anna"), QStringLiteral("Secret1")));
+        QVERIFY(m.HasPermission(QStringLiteral("Manage resources")));
+        QVERIFY(m.HasPermission(QStringLiteral("Edit Room 1")));
+        QVERIFY(!m.HasPermission(QStringLiteral("View Room 1")));
+
+        // The state a handler sees when it tells the user.
+        bool loggedInWhenRaised = true;
+        bool grantedWhenRaised = true;
+        m.OnCurrentUserRemoved.connect([&](const QString&) {
+            loggedInWhenRaised = m.LoggedIn();
+            grantedWhenRaised = !m.PermissionSet().isEmpty();
+        });
+
+        db::Connection& other = *fx->seed;
+        const QString table = fx->quoted(u"PlannerUsers"_s);
+        const QString login = fx->column(u"LoginName"_s);
+        if (renameTo.isEmpty())
+            other.execute(u"DELETE FROM %1 WHERE %2 = :l"_s.arg(table, login),
+                          {{QStringLiteral(":l"), QStringLiteral("anna")}});
+        else
+            other.execute(u"UPDATE %1 SET %2 = :n WHERE %2 = :l"_s.arg(table, login),
+                          {{QStringLiteral(":n"), renameTo}, {QStringLiteral(":l"), u"anna"_s}});
+        fx->dataModule().RefreshSecurityTables();
+        QCOMPARE(fx->dataModule().ADOUsers->fieldByName(QStringLiteral("LoginName")).asString(),
+                 QStringLiteral("bob"));
+        const int applied = policy.applied;
+        QVERIFY(!m.RelocateCurrentUser());
+
+        // Neither bob's grant nor anna's own (directly or through her group) is held.
+        for (const QString& p :
+             {u"View Room 1"_s, u"Manage resources"_s, u"Edit Room 1"_s, u"Manage users"_s})
+            QVERIFY2(!m.HasPermission(p), qPrintable(p));
+        QCOMPARE(events.removed, QStringList{QStringLiteral("Anna")});
+        QVERIFY(!loggedInWhenRaised);
+        QVERIFY(!grantedWhenRaised);
+        QVERIFY(!m.LoggedIn());
+        QVERIFY(m.CurrentUserName().isEmpty());
+        QCOMPARE(m.CurrentUserId(), 0);
+        QVERIFY(m.PermissionSet().isEmpty());
+        QVERIFY(policy.applied > applied);
+
+        // Rebuilding the set or another reload neither grants anything nor tells it again.
+        m.RefreshPermissions();
+        QVERIFY(m.PermissionSet().isEmpty());
+        fx->dataModule().RefreshSecurityTables();
+        QVERIFY(!m.RelocateCurrentUser());
+        QVERIFY(!m.HasPermission(QStringLiteral("View Room 1")));
+        QCOMPARE(events.removed.size(), 1);
+        QCOMPARE(events.successful, 1);
+        QCOMPARE(events.failed, 0);
+    }
+
+    // The users table moved away from the logged-in user's row (a walk over all users): the
+    // rebuilt set never holds that other row's grants.
+    void refreshOnAnotherUsersRow() {
+        fx->grantUser(QStringLiteral("anna"), QStringLiteral("Manage resources"));
+        TPlannerSecurityManager& m = start();
+        QVERIFY(m.Login(QStringLiteral("anna"), QStringLiteral("Secret1")));
+        QVERIFY(!m.HasPermission(QStringLiteral("Manage users")));
+        QVERIFY(fx->dataModule().ADOUsers->locate(QStringLiteral("LoginName"),
+                                                  QStringLiteral("wexor")));
+        m.RefreshPermissions();
+        QVERIFY(!m.HasPermission(QStringLiteral("Manage users")));
+        QVERIFY(m.LoggedIn());
+
+        // After a logout nothing is read, wherever the table stands.
+        m.Logout();
+        m.RefreshPermissions();
+        QVERIFY(m.PermissionSet().isEmpty());
+        QVERIFY(!m.HasPermission(QStringLiteral("Manage users")));
+        QVERIFY(!m.HasPermission(QStringLiteral("Manage resources")));
+    }
+
+    // The search for the user's row fails half way (here: the move to the row is refused).
+    void failedSearchHoldsNothing() {
+        fx->grantUser(QStringLiteral("anna"), QStringLiteral("Manage resources"));
+        TPlannerSecurityManager& m = start();
+        EventCounts events(m);
+        QVERIFY(m.Login(QStringLiteral("anna"), QStringLiteral("Secret1")));
+        db::DataSet* users = fx->dataModule().ADOUsers;
+        QVERIFY(users->locate(QStringLiteral("LoginName"), QStringLiteral("wexor")));
+        bool refuse = true;
+        users->beforeScroll.connect([&refuse](db::DataSet&) {
+            if (refuse)
+                throw DatabaseError(QStringLiteral("The connection to the database was lost."));
+        });
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, m.RelocateCurrentUser());
+        QVERIFY(!m.HasPermission(QStringLiteral("Manage users")));
+        QVERIFY(!m.HasPermission(QStringLiteral("Manage resources")));
+        // The account may still be there: no logout, nothing told.
+        QVERIFY(m.LoggedIn());
+        QVERIFY(events.removed.isEmpty());
+
+        refuse = false;
+        QVERIFY(m.RelocateCurrentUser());
+        QVERIFY(m.HasPermission(QStringLiteral("Manage resources")));
+        QVERIFY(!m.HasPermission(QStringLiteral("Manage users")));
     }
 
     void inactiveManagerGrantsWithoutLogin() {
