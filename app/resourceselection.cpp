@@ -128,7 +128,20 @@ void TResourcesSchedulerForm::ApplyResourceSelection() {
 void TResourcesSchedulerForm::ApplyResourcePermissions() {
     if (resourceListLocked)
         return;
-    RaiiLock lock(resourceListLocked);
+    const std::set<int> before = viewableResourceIDs_;
+    {
+        RaiiLock lock(resourceListLocked);
+        applyResourcePermissionsLocked();
+    }
+    // Events of a resource no longer viewable are dropped from memory at once, unless the
+    // reload running now loads the events after this anyway.
+    const bool lost = std::any_of(before.begin(), before.end(),
+                                  [this](int id) { return !viewableResourceIDs_.contains(id); });
+    if (lost && !frmDM_->reloading())
+        frmDM_->RefreshData();
+}
+
+void TResourcesSchedulerForm::applyResourcePermissionsLocked() {
     SchedulerDataManager* manager = frmDM_->dataManager();
     db::DataSet* resources = frmDM_->ResourcesDataSet;
     manager->ClearResourceFilter();

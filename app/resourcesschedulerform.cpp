@@ -132,6 +132,8 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
         frmDM_->ADOGroupMembers, frmDM_->ADOPermissions});
     securityManager_->OnSuccessfulLogin.connect(this, [this] { SecurityManagerSuccessfulLogin(); });
     securityManager_->OnFailedLogin.connect(this, [this] { SecurityManagerFailedLogin(); });
+    securityManager_->OnCurrentUserRemoved.connect(
+        this, [this](const QString& user) { SecurityManagerCurrentUserRemoved(user); });
     securityManager_->OnDisabledLogin.connect(
         this, [this](const QString& user) { SecurityManagerDisabledLogin(user); });
     LoginDlg->SetSecurityManager(securityManager_.get());
@@ -322,6 +324,23 @@ void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
     ApplyResourcePermissions();
     SetStatusPanel(QStringLiteral("User"),
                    QStringLiteral("User: ") + securityManager_->CurrentUserName(), -1);
+}
+
+void TResourcesSchedulerForm::SecurityManagerCurrentUserRemoved(const QString& userName) {
+    // Raised inside a refresh: the message waits until the refresh has finished, and the
+    // empty view follows it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, userName] {
+            ui::reportErrors([&] {
+                ui::PromptService::warning(
+                    QStringLiteral("The account \"%1\" no longer exists. You have been logged "
+                                   "out.\n\nPlease log in again.")
+                        .arg(userName));
+                LoggedOutShowNothing();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TResourcesSchedulerForm::bbLoginClick() {

@@ -195,6 +195,7 @@ private:
     void SecurityManagerSuccessfulLogin();
     void SecurityManagerFailedLogin();
     void SecurityManagerDisabledLogin(const QString& userName);
+    void SecurityManagerCurrentUserRemoved(const QString& userName);
     void CreateViewCommands(QMenu* view, QMenu* navigation);
     void CreateResourcePanel();
     void ReadResourceSelection();
@@ -204,6 +205,7 @@ private:
     void ReportUnreadablePictures(const QStringList& names);
     // Whether a resource was renamed or added since the last look (not at the first).
     bool resourcesChangedElsewhere();
+    void applyResourcePermissionsLocked();
     void LoggedOutShowNothing();
     void RestoreLayout();
     void WriteLayout();

@@ -64,6 +64,8 @@ public:
     void RefreshSecurityTables();
     void RefreshData();
     bool busy() const;
+    // Whether a reload is running (its events load follows its resources load).
+    bool reloading() const { return reloading_ > 0; }
     void RefreshResources();
     void ReopenDataSet(db::DataSet* dataSet);
     void Lock();

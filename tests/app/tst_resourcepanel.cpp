@@ -26,6 +26,8 @@ using mainwindowtest::kWexor;
 using mainwindowtest::ScriptedLogin;
 using mainwindowtest::solidPicture;
 
+using Answers = QList<std::pair<QString, QString>>;
+
 namespace {
 
 struct Room {
@@ -48,8 +50,8 @@ class TestResourcePanel : public QObject {
     std::unique_ptr<mainwindowtest::Workstation> station;
     std::unique_ptr<ui::PromptService::ScopedHandler> handler;
     QStringList prompts;
-    QList<int> ids;        // of kRooms
-    QList<QUuid> events;   // one per room, today 10:00 to 12:00
+    QList<int> ids;       // of kRooms
+    QList<QUuid> events;  // one per room, today 10:00 to 12:00
     const QDate today = QDate::currentDate();
 
     void grantAll(const QString& user) {
@@ -195,6 +197,8 @@ private Q_SLOTS:
     // The list holds the resources in their order with their pictures at the list's size; a
     // 32 by 32 picture fills the whole 64 by 64 icon.
     void listShowsPictures() {
+        grantAll(QStringLiteral("wexor"));
+        saveSelection(QString::number(ids[3]));
         auto form = openForm();
         QVERIFY(form);
         QCOMPARE(listCaptions(*form),
@@ -205,9 +209,9 @@ private Q_SLOTS:
         QCOMPARE(icon.size(), QSize(64, 64));
         for (const QPoint p : {QPoint(1, 1), QPoint(62, 62), QPoint(1, 62)})
             QCOMPARE(QColor(icon.pixel(p)), kRooms[0].picture);
-        // The user sees each picture in the panel.
-        for (const Room& r : kRooms)
-            QVERIFY2(inList(*form, r.picture).x() >= 0, r.name);
+        // The user sees the pictures in the panel (those of selected items are tinted).
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(inList(*form, kRooms[i].picture).x() >= 0, kRooms[i].name);
     }
 
     // A picture that cannot be decoded: the item without one, and one message naming it.
@@ -258,8 +262,9 @@ private Q_SLOTS:
         QVERIFY(alpha.x() >= 0);
         QTest::mouseClick(form->ResourcesListView->viewport(), Qt::LeftButton, {}, alpha);
         QCOMPARE(shownResources(*form), std::set<int>{ids[0]});
-        QTest::mouseClick(form->ResourcesListView->viewport(), Qt::LeftButton,
-                          Qt::ControlModifier, alpha);
+        QTest::qWait(20);  // the restore requests of the click run before the next one
+        QTest::mouseClick(form->ResourcesListView->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          alpha);
         QTRY_COMPARE(shownResources(*form), std::set<int>{ids[0]});
         QVERIFY(form->ResourcesListView->item(0)->isSelected());
         QCOMPARE(form->SelectedResourceIDs(), std::set<int>{ids[0]});
@@ -331,16 +336,21 @@ private Q_SLOTS:
         QVERIFY(storedStart(events[0]) != alphaBefore);
     }
 
-    // Logged out (the login cancelled or failed after "Login..."), nothing is shown or loaded,
-    // also after a refresh.
+    // Logged out (a re-login that failed, or was cancelled after a failure, has logged the
+    // previous user out), nothing is shown or loaded, also after a refresh. Cancelling at once
+    // keeps the session.
     void loggedOutShowsNothing_data() {
-        QTest::addColumn<QList<std::pair<QString, QString>>>("answers");
-        QTest::newRow("cancelled") << QList<std::pair<QString, QString>>{{QString(), QString()}};
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<bool>("loggedOut");
         const std::pair<QString, QString> wrong{QStringLiteral("wexor"), QStringLiteral("no")};
-        QTest::newRow("failed") << QList<std::pair<QString, QString>>{wrong, wrong, wrong};
+        const std::pair<QString, QString> cancel{QString(), QString()};
+        QTest::newRow("failed") << Answers{wrong, wrong, wrong} << true;
+        QTest::newRow("cancelled after a failure") << Answers{wrong, cancel} << true;
+        QTest::newRow("cancelled at once") << Answers{cancel} << false;
     }
     void loggedOutShowsNothing() {
-        QFETCH(QList<std::pair<QString, QString>>, answers);
+        QFETCH(Answers, answers);
+        QFETCH(bool, loggedOut);
         grantAll(QStringLiteral("wexor"));
         auto form = openForm();
         QVERIFY(form);
@@ -349,7 +359,11 @@ private Q_SLOTS:
             ScriptedLogin login(answers);
             form->bbLoginClick();
         }
-        QVERIFY(!form->SecurityManager()->LoggedIn());
+        QCOMPARE(form->SecurityManager()->LoggedIn(), !loggedOut);
+        if (!loggedOut) {
+            QCOMPARE(shownCaptions(*form).size(), 4);
+            return;
+        }
         const auto nothing = [&] {
             QVERIFY(shownCaptions(*form).isEmpty());
             QVERIFY(shownResources(*form).empty());
@@ -388,10 +402,11 @@ private Q_SLOTS:
                                      "WHERE \"ID\" = :id"),
                       {{QStringLiteral(":id"), ids[0]}});
         for (const char* prefix : {"View ", "Edit ", "Reminders of "})
-            other.execute(QStringLiteral("UPDATE \"PlannerPermissions\" SET \"Permission\" = :n "
-                                         "WHERE \"Permission\" = :o"),
-                          {{QStringLiteral(":n"), QString::fromLatin1(prefix) + "Alpha Two"},
-                           {QStringLiteral(":o"), QString::fromLatin1(prefix) + "Alpha"}});
+            other.execute(
+                QStringLiteral("UPDATE \"PlannerPermissions\" SET \"Permission\" = :n "
+                               "WHERE \"Permission\" = :o"),
+                {{QStringLiteral(":n"), QString::fromLatin1(prefix) + QStringLiteral("Alpha Two")},
+                 {QStringLiteral(":o"), QString::fromLatin1(prefix) + QStringLiteral("Alpha")}});
         const int echo = station->addResource(QStringLiteral("Echo"), 9);
         station->grant(QStringLiteral("wexor"), QStringLiteral("View Echo"));
         if (fullRefresh)
