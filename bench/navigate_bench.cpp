@@ -48,6 +48,14 @@ QString stamp(const QDateTime& t) {
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+QSqlQuery prepared(const QSqlDatabase& database, const QString& sql) {
+    QSqlQuery query(database);
+    if (!query.prepare(sql))
+        throw AgendixError(
+            QStringLiteral("cannot prepare %1: %2").arg(sql, query.lastError().text()));
+    return query;
+}
+
 void exec(QSqlQuery& query) {
     if (!query.exec())
         throw AgendixError(QStringLiteral("fill failed: %1").arg(query.lastError().text()));
@@ -64,18 +72,17 @@ void fill(db::Connection& c, QDate first) {
     if (!database.transaction())
         throw AgendixError(database.lastError().text());
 
-    QSqlQuery resource(database);
-    resource.prepare(
+    QSqlQuery resource = prepared(
+        database,
         QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
             .arg(d.quoteName(QStringLiteral("ResourcesTable")), q("Name"), q("Color"), q("Order")));
-    QSqlQuery permission(database);
-    permission.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
-                           .arg(d.quoteName(QStringLiteral("PlannerPermissions")), q("Permission"),
-                                q("Action"), q("FormName")));
-    QSqlQuery grant(database);
-    grant.prepare(
-        QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
-            .arg(d.quoteName(QStringLiteral("PlannerUserAccess")), q("UserName"), q("Permission")));
+    QSqlQuery permission =
+        prepared(database, QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
+                               .arg(d.quoteName(QStringLiteral("PlannerPermissions")),
+                                    q("Permission"), q("Action"), q("FormName")));
+    QSqlQuery grant = prepared(database, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                                             .arg(d.quoteName(QStringLiteral("PlannerUserAccess")),
+                                                  q("UserName"), q("Permission")));
     for (int r = 1; r <= kResources; ++r) {
         const QString name = QStringLiteral("Resource %1").arg(r, 2, 10, QLatin1Char('0'));
         resource.addBindValue(name);
@@ -96,20 +103,20 @@ void fill(db::Connection& c, QDate first) {
     QList<int> ids;
     {
         QSqlQuery read(database);
-        read.prepare(QStringLiteral("SELECT %1 FROM %2")
-                         .arg(q("ID"), d.quoteName(QStringLiteral("ResourcesTable"))));
-        exec(read);
+        if (!read.exec(QStringLiteral("SELECT %1 FROM %2")
+                           .arg(q("ID"), d.quoteName(QStringLiteral("ResourcesTable")))))
+            throw AgendixError(read.lastError().text());
         while (read.next())
             ids << read.value(0).toInt();
     }
 
-    QSqlQuery event(database);
-    event.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                      .arg(d.quoteName(QStringLiteral("SchedulerTable")), q("GUID"), q("Caption"),
-                           q("EventType"), q("Start"), q("Finish"), q("Options"),
-                           q("RecurrenceInfo"), q("ResourceID"), q("State"), q("LabelColor"),
-                           q("Location")));
+    QSqlQuery event = prepared(
+        database,
+        QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(d.quoteName(QStringLiteral("SchedulerTable")), q("GUID"), q("Caption"),
+                 q("EventType"), q("Start"), q("Finish"), q("Options"), q("RecurrenceInfo"),
+                 q("ResourceID"), q("State"), q("LabelColor"), q("Location")));
     std::mt19937 rng(20260101);
     const auto uniform = [&rng](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(rng);
@@ -160,8 +167,8 @@ void fill(db::Connection& c, QDate first) {
         throw AgendixError(database.lastError().text());
     // A database in use has its statistics.
     QSqlQuery analyze(database);
-    analyze.prepare(QStringLiteral("ANALYZE"));
-    exec(analyze);
+    if (!analyze.exec(QStringLiteral("ANALYZE")))
+        throw AgendixError(analyze.lastError().text());
 }
 
 // Times of one step over the rounds, in nanoseconds, and what each round ran.
