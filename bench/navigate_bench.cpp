@@ -2,10 +2,14 @@
 // day" inside a loaded week, "next week", and selecting every resource when one is selected.
 // Each step runs end to end through the window (offscreen, shown, painted), the same work in
 // every round; prints the median, minimum and maximum of the rounds, the events queries each
-// step ran, and where the time of the median round went. SQLite, and PostgreSQL when
-// AGENDIX_TEST_PG_ENV names the test server (scripts/pgserver start).
+// step ran, and where the time went. SQLite, and PostgreSQL when AGENDIX_TEST_PG_ENV names the
+// test server (scripts/pgserver start).
 //
-//   navigate_bench [--rounds N] [--backend sqlite|postgresql]
+// "query" is the events command up to its return: PostgreSQL has then sent every row (the
+// processor time on this thread tells waiting from work), SQLite only the first, as it runs the
+// statement while the rows are read; reading the rows counts to the rest of the command.
+//
+//   navigate_bench [--rounds N] [--backend sqlite|postgresql] [--no-parallel-query]
 #include "app/resourcesschedulerform.h"
 #include "common/raiibeginupdate.h"
 #include "data/frmdm.h"
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -166,21 +171,33 @@ void fill(db::Connection& c, QDate first) {
     if (!database.commit())
         throw AgendixError(database.lastError().text());
     // A database in use has its statistics.
-    QSqlQuery analyze(database);
-    if (!analyze.exec(QStringLiteral("ANALYZE")))
-        throw AgendixError(analyze.lastError().text());
+    for (const char* table : {"SchedulerTable", "ResourcesTable"}) {
+        QSqlQuery analyze(database);
+        if (!analyze.exec(
+                QStringLiteral("ANALYZE %1").arg(d.quoteName(QString::fromLatin1(table)))))
+            throw AgendixError(analyze.lastError().text());
+    }
 }
 
 // Times of one step over the rounds, in nanoseconds, and what each round ran.
 struct Samples {
     std::vector<qint64> total;
-    std::vector<qint64> command;  // the command, up to its return (queries and layout)
-    std::vector<qint64> query;    // inside the events query (willExecute to executeComplete)
-    std::vector<int> queries;     // events queries per round
-    std::vector<int> paints;      // paint events of the scheduler per round
-    int rowsBefore = 0;           // rows of the events dataset before the step
-    int rows = 0;                 // and after it
+    std::vector<qint64> command;   // the command, up to its return (queries and layout)
+    std::vector<qint64> query;     // inside the events query (willExecute to executeComplete)
+    std::vector<qint64> queryCpu;  // of which this thread's processor time
+    std::vector<int> queries;      // events queries per round
+    std::vector<int> paints;       // paint events of the scheduler per round
+    int rowsBefore = 0;            // rows of the events dataset before the step
+    int rows = 0;                  // and after it
 };
+
+// Processor time of this thread: the part of a query spent here rather than waiting on the
+// server.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 qint64 median(std::vector<qint64> v) {
     std::sort(v.begin(), v.end());
@@ -219,14 +236,17 @@ public:
                 ++queries_;
                 inQuery_ = true;
                 queryClock_.start();
+                queryCpuStart_ = threadCpuNs();
             }
         });
         c.executeComplete.connect(&paints_, [this](const db::CommandInfo&) {
-            if (inQuery_)
+            if (inQuery_) {
                 queryNs_ += queryClock_.nsecsElapsed();
+                queryCpuNs_ += threadCpuNs() - queryCpuStart_;
+            }
             inQuery_ = false;
         });
-        // Every widget of the window: the scheduler paints through its children.
+        // The scheduler and its children, which do its painting.
         for (QWidget* w : form_.Scheduler->findChildren<QWidget*>())
             w->installEventFilter(&paints_);
         form_.Scheduler->installEventFilter(&paints_);
@@ -241,6 +261,7 @@ public:
             s.rowsBefore = form_.frmDM()->SchedulerDataSet->recordCount();
             queries_ = 0;
             queryNs_ = 0;
+            queryCpuNs_ = 0;
             paints_.count = 0;
             QElapsedTimer clock;
             clock.start();
@@ -253,6 +274,7 @@ public:
             s.total.push_back(total);
             s.command.push_back(command);
             s.query.push_back(queryNs_);
+            s.queryCpu.push_back(queryCpuNs_);
             s.queries.push_back(queries_);
             s.paints.push_back(paints_.count);
         }
@@ -266,6 +288,8 @@ private:
     int queries_ = 0;
     bool inQuery_ = false;
     qint64 queryNs_ = 0;
+    qint64 queryCpuNs_ = 0;
+    qint64 queryCpuStart_ = 0;
     QElapsedTimer queryClock_;
     PaintCounter paints_;
 };
@@ -276,18 +300,19 @@ void report(const char* backend, const char* name, const Samples& s) {
     const double high = *std::max_element(s.total.begin(), s.total.end()) / 1e6;
     const auto [fewest, most] = std::minmax_element(s.queries.begin(), s.queries.end());
     const double query = median(s.query) / 1e6;
+    const double queryCpu = median(s.queryCpu) / 1e6;
     const double command = median(s.command) / 1e6;
     std::printf("%-10s %-28s median %7.1f ms  min %7.1f  max %7.1f  (goal < %.0f ms: %s)\n",
                 backend, name, med, low, high, kGoalMs, med < kGoalMs ? "met" : "MISSED");
     std::printf("%-10s %-28s events queries per round %d..%d, rows loaded %d -> %d, %d paints\n",
                 "", "", *fewest, *most, s.rowsBefore, s.rows, s.paints[s.paints.size() / 2]);
     std::printf(
-        "%-10s %-28s query %.1f ms, rest of the command %.1f ms, paint and posted work "
-        "%.1f ms (medians)\n",
-        "", "", query, command - query, med - command);
+        "%-10s %-28s query %.1f ms (%.1f ms of it on this thread), rest of the command %.1f ms, "
+        "paint and posted work %.1f ms (medians)\n",
+        "", "", query, queryCpu, command - query, med - command);
 }
 
-void run(db::Provider provider, int rounds) {
+void run(db::Provider provider, int rounds, bool serialQueries) {
     testsupport::TestDatabase database(provider);
     const QDate today = QDate::currentDate();
     const QDate monday = today.addDays(1 - today.dayOfWeek());
@@ -326,6 +351,12 @@ void run(db::Provider provider, int rounds) {
     if (form.Aborted())
         throw AgendixError(QStringLiteral("the main window did not start"));
     form.frmDM()->SetAutoRefresh(false);
+    if (serialQueries && provider == db::Provider::PostgreSQL) {
+        // To compare: the server plans the week's query for parallel workers, whose start-up
+        // costs more than the query.
+        form.frmDM()->myCon->execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+        std::printf("PostgreSQL: parallel query plans switched off for the window's connection\n");
+    }
     form.resize(1280, 800);
     form.show();
     settle();
@@ -383,7 +414,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption backendOption(QStringLiteral("backend"),
                                            QStringLiteral("sqlite or postgresql (default: both)"),
                                            QStringLiteral("name"));
-    parser.addOptions({roundsOption, backendOption});
+    const QCommandLineOption serialOption(
+        QStringLiteral("no-parallel-query"),
+        QStringLiteral("PostgreSQL: no parallel plans on the window's connection."));
+    parser.addOptions({roundsOption, backendOption, serialOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const QString only = parser.value(backendOption).toLower();
@@ -395,11 +429,11 @@ int main(int argc, char** argv) {
     });
     try {
         if (only.isEmpty() || only == u"sqlite")
-            run(db::Provider::SQLite, rounds);
+            run(db::Provider::SQLite, rounds, false);
         if (only.isEmpty() || only == u"postgresql") {
             QString reason;
             if (testsupport::backendAvailable(db::Provider::PostgreSQL, &reason))
-                run(db::Provider::PostgreSQL, rounds);
+                run(db::Provider::PostgreSQL, rounds, parser.isSet(serialOption));
             else
                 std::printf("PostgreSQL skipped: %s\n", qPrintable(reason));
         }
