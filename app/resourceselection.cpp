@@ -22,6 +22,17 @@
 
 namespace {
 
+// The storage's update bracket held by a guard: the reload its close may start reports its error
+// once the current command has finished, never from the guard's destructor.
+struct ViewsBracket {
+    scheduler::SchedulerStorage* storage;
+    void BeginUpdate() { storage->BeginUpdate(); }
+    void EndUpdate() { storage->EndUpdate(); }
+    void ReleaseUpdate() noexcept {
+        ui::reportErrorsLater([this] { storage->EndUpdate(); });
+    }
+};
+
 int itemId(const QListWidgetItem* item) {
     return item->data(ListViewFiller::kIdRole).toInt();
 }
@@ -32,6 +43,9 @@ void TResourcesSchedulerForm::ResourceSelectionChanged(const QItemSelection& sel
                                                        const QItemSelection& deselected) {
     // One call per item whose selection changed, as a list view reports them: the items left
     // first, then the ones taken.
+    // The views lay out once for the whole change.
+    ViewsBracket views{Storage};
+    RaiiBeginUpdate<ViewsBracket> storage(&views);
     const auto each = [this](const QItemSelection& range, bool state) {
         for (const QModelIndex& index : range.indexes()) {
             if (QListWidgetItem* item = ResourcesListView->item(index.row()))
@@ -92,8 +106,12 @@ void TResourcesSchedulerForm::SetAllResourcesSelected() {
     ResourcesListView->setUpdatesEnabled(false);
     const auto updates = qScopeGuard([this] { ResourcesListView->setUpdatesEnabled(true); });
     RaiiBeginUpdate<SchedulerDataManager> bracket(frmDM_->dataManager());
-    for (int row = 0; row < ResourcesListView->count(); ++row)
-        ResourcesListView->item(row)->setSelected(true);
+    {
+        ViewsBracket views{Storage};
+        RaiiBeginUpdate<ViewsBracket> storage(&views);
+        for (int row = 0; row < ResourcesListView->count(); ++row)
+            ResourcesListView->item(row)->setSelected(true);
+    }
     bracket.Release();
     frmDM_->dataManager()->ReloadIfPending();
 }
@@ -103,7 +121,8 @@ void TResourcesSchedulerForm::ApplyResourceSelection() {
     RaiiBeginUpdate<SchedulerDataManager> bracket(manager);
     {
         // The views lay out once for the whole change.
-        RaiiBeginUpdate<scheduler::SchedulerStorage> storage(Storage);
+        ViewsBracket views{Storage};
+        RaiiBeginUpdate<ViewsBracket> storage(&views);
         for (int i = 0; i < Storage->resourceCount(); ++i) {
             const int id = VariantToInt(Storage->resource(i).id);
             if (selectedResourceIDs.contains(id) && ResourcesListView != nullptr &&
@@ -171,7 +190,8 @@ void TResourcesSchedulerForm::applyResourcePermissionsLocked() {
     if (resourceListFiller)
         ReportUnreadablePictures(resourceListFiller->Fill());
     {
-        RaiiBeginUpdate<scheduler::SchedulerStorage> storage(Storage);
+        ViewsBracket views{Storage};
+        RaiiBeginUpdate<ViewsBracket> storage(&views);
         for (int i = 0; i < Storage->resourceCount(); ++i) {
             const bool edit =
                 securityManager_->HasPermission(TPlannerSecurityManager::ResourcePermissionName(

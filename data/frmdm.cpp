@@ -36,20 +36,7 @@ struct StorageBracket {
     void BeginUpdate() { host->BeginStorageUpdate(); }
     void EndUpdate() { host->EndStorageUpdate(); }
     void ReleaseUpdate() noexcept {
-        try {
-            host->EndStorageUpdate();
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            try {
-                if (QCoreApplication::instance() != nullptr)
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [error] { ui::reportErrors([&] { std::rethrow_exception(error); }); },
-                        Qt::QueuedConnection);
-            } catch (...) {
-                // Out of memory while reporting: nothing more can be done.
-            }
-        }
+        ui::reportErrorsLater([this] { host->EndStorageUpdate(); });
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/db/errors.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <utility>
@@ -40,6 +41,19 @@ void showCurrentException() noexcept {
         PromptService::error(message);
     } catch (...) {
         // Nothing more can be done about an error while showing an error.
+    }
+}
+
+void showCurrentExceptionLater() noexcept {
+    try {
+        const std::exception_ptr error = std::current_exception();
+        if (QCoreApplication::instance() != nullptr)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [error] { reportErrors([&] { std::rethrow_exception(error); }); },
+                Qt::QueuedConnection);
+    } catch (...) {
+        // Out of memory while reporting: nothing more can be done.
     }
 }
 

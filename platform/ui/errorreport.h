@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <utility>
 
 namespace ui {
@@ -17,6 +18,20 @@ void reportErrors(F&& f) noexcept {
         std::forward<F>(f)();
     } catch (...) {
         showCurrentException();
+    }
+}
+
+// Shows the exception being handled once the current event has been handled (call from a catch
+// block where nothing may be thrown or shown now: a destructor, a scope guard).
+void showCurrentExceptionLater() noexcept;
+
+// Runs `f` from a destructor or a release: its exception is shown later, never thrown.
+template <typename F>
+void reportErrorsLater(F&& f) noexcept {
+    try {
+        std::forward<F>(f)();
+    } catch (...) {
+        showCurrentExceptionLater();
     }
 }
 
