@@ -6,11 +6,76 @@
 #include "platform/db/daynumber.h"
 #include "platform/security/securitymanager.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QUuid>
 
 namespace {
+
+// A resource picture of the sample data: a white figure on a disc of the resource's colour, as
+// BMP data. Shapes only, so that it can be drawn without a windowing system.
+QByteArray samplePicture(int figure, QColor color) {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color.darker(125));
+        p.drawEllipse(QRectF(2, 2, 60, 60));
+        p.setBrush(Qt::white);
+        switch (figure) {
+            case 0:  // a table with four chairs
+                p.drawRoundedRect(QRectF(18, 24, 28, 16), 3, 3);
+                for (const QPointF c :
+                     {QPointF(24, 17), QPointF(40, 17), QPointF(24, 47), QPointF(40, 47)})
+                    p.drawEllipse(c, 4, 4);
+                break;
+            case 1: {  // a projector and its beam
+                p.drawRoundedRect(QRectF(12, 30, 26, 16), 3, 3);
+                p.setBrush(color.darker(125));
+                p.drawEllipse(QPointF(31, 38), 5, 5);
+                p.setBrush(QColor(255, 255, 255, 170));
+                QPainterPath beam;
+                beam.moveTo(36, 35);
+                beam.lineTo(54, 22);
+                beam.lineTo(54, 50);
+                beam.lineTo(36, 41);
+                p.drawPath(beam);
+                break;
+            }
+            default: {  // a car
+                QPainterPath body;
+                body.moveTo(10, 42);
+                body.lineTo(12, 33);
+                body.lineTo(20, 32);
+                body.lineTo(26, 24);
+                body.lineTo(40, 24);
+                body.lineTo(46, 32);
+                body.lineTo(54, 34);
+                body.lineTo(54, 42);
+                body.closeSubpath();
+                p.drawPath(body);
+                p.setBrush(color.darker(125));
+                for (const QPointF c : {QPointF(21, 43), QPointF(44, 43)})
+                    p.drawEllipse(c, 6, 6);
+                p.setBrush(Qt::white);
+                for (const QPointF c : {QPointF(21, 43), QPointF(44, 43)})
+                    p.drawEllipse(c, 3.5, 3.5);
+                break;
+            }
+        }
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return data;
+}
 
 const QString kFormName = QStringLiteral("ResourcesSchedulerForm");
 
@@ -147,13 +212,15 @@ void SchemaCreator::createSampleData(db::Connection& connection, const Options& 
     int order = 0;
     for (const Sample& r : resources) {
         const QString resourceName = QString::fromLatin1(r.name);
-        connection.execute(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:Name, :Color, "
-                                          ":Order)")
+        const int figure = order;
+        connection.execute(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (:Name, :Color, "
+                                          ":Order, :Image)")
                                .arg(d.quoteName(QStringLiteral("ResourcesTable")), q("Name"),
-                                    q("Color"), q("Order")),
+                                    q("Color"), q("Order"), q("Image")),
                            {{QStringLiteral(":Name"), resourceName},
                             {QStringLiteral(":Color"), static_cast<int>(r.color)},
-                            {QStringLiteral(":Order"), order++}},
+                            {QStringLiteral(":Order"), order++},
+                            {QStringLiteral(":Image"), samplePicture(figure, QColor(r.color))}},
                            name);
         ids << connection
                    .scalar(

@@ -39,6 +39,9 @@ QStringList PostgresqlDialect::sessionSetup() const {
     // Stamps written by triggers use the workstation's wall clock, like the event times.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     QStringList setup;
+    // The program's queries are index lookups returning a few thousand rows at most; starting
+    // parallel workers for them costs more than the query (70 ms against 6 ms for a week).
+    setup << QStringLiteral("SET max_parallel_workers_per_gather = 0");
     if (!zone.isEmpty() && QTimeZone(zone).isValid()) {
         QString name = QString::fromLatin1(zone);
         name.replace(u'\'', QStringLiteral("''"));

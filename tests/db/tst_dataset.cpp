@@ -533,6 +533,23 @@ private Q_SLOTS:
         QCOMPARE(commands, QStringList{QStringLiteral("ItemsDataSet")});
     }
 
+    // What every connection sets up for itself, read back from the server.
+    void sessionSettings_data() {
+        QTest::addColumn<Provider>("provider");
+        testsupport::addBackendRows();
+    }
+    void sessionSettings() {
+        QFETCH(Provider, provider);
+        setUpDatabase(provider);
+        if (provider == Provider::PostgreSQL)
+            QCOMPARE(a->scalar(QStringLiteral("SHOW max_parallel_workers_per_gather")).toString(),
+                     QStringLiteral("0"));
+        else if (provider == Provider::SQLite)
+            QCOMPARE(a->scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+        else
+            QSKIP("Nothing to read back on this backend.");
+    }
+
     void masterDetailAndLookup_data() {
         QTest::addColumn<Provider>("provider");
         testsupport::addBackendRows();
