@@ -244,17 +244,23 @@ void drawHeaders(QPainter& p, const SchedulerViewLayout& layout, const Scheduler
     const QString wideMonth = o.locale.monthName(9, QLocale::ShortFormat);
     bool longNames = true;
     int longWidth = -1;
+    // A resource's caption stays within the part of its group that is scrolled into view.
+    const int shownLeft = layout.isMonth() ? 0 : layout.rulerArea().right() + 1;
+    const int shownRight = layout.input().size.width() - 1;
     for (const SchedulerHeader& h : layout.headers()) {
         QColor bg = c.header;
         QColor fg = c.headerText;
         QString text;
+        QRect textRect = h.rect;
         bool strong = false;
         if (h.resource >= 0) {
             const SchedulerLayoutResource& r = resources[size_t(h.resource)];
             bg = mix(c.header, r.color.isValid() ? r.color : c.header, 0.30);
             fg = readableTextColor(bg);
             strong = true;
-            text = QFontMetrics(bold).elidedText(r.name, Qt::ElideRight, h.rect.width() - 6);
+            textRect.setLeft(std::max(h.rect.left(), shownLeft));
+            textRect.setRight(std::min(h.rect.right(), shownRight));
+            text = QFontMetrics(bold).elidedText(r.name, Qt::ElideRight, textRect.width() - 6);
         } else if (h.weekDayOnly) {
             if (longWidth != h.rect.width()) {
                 longWidth = h.rect.width();
@@ -300,7 +306,7 @@ void drawHeaders(QPainter& p, const SchedulerViewLayout& layout, const Scheduler
         p.drawLine(h.rect.bottomLeft(), h.rect.bottomRight());
         p.setPen(fg);
         p.setFont(strong ? bold : o.font);
-        texts.draw(p, h.rect.adjusted(3, 0, -3, 0), Qt::AlignCenter, text, strong);
+        texts.draw(p, textRect.adjusted(3, 0, -3, 0), Qt::AlignCenter, text, strong);
     }
     p.setFont(o.font);
 }

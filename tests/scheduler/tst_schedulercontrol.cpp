@@ -767,6 +767,51 @@ private Q_SLOTS:
         QVERIFY(col.left >= ruler.right());
     }
 
+    // A resource group wider than the view keeps its caption in the part that is shown.
+    void resourceCaptionFollowsScroll() {
+        db = std::make_unique<schedulertest::StorageDatabase>(db::Provider::SQLite);
+        for (int r = 1; r <= 3; ++r)
+            db->insertResource(r, QStringLiteral("Resource %1").arg(r), 0xC0C0C0);
+        db->events->open();
+        db->resources->open();
+        storage = std::make_unique<SchedulerStorage>();
+        storage->setEventsDataSet(db->events.get());
+        storage->setResourcesDataSet(db->resources.get());
+        control = std::make_unique<SchedulerControl>();
+        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
+        control->setDateNavigatorVisible(false);
+        control->setControlBoxVisible(false);
+        control->setStorage(storage.get());
+        control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Week);
+        const auto& layout = control->viewLayout();
+        // Narrower than one group of seven days.
+        control->resize(layout.input().metrics.minColumnWidth * 3, 500);
+        control->show();
+        QVERIFY(QTest::qWaitForWindowExposed(control.get()));
+        auto* bar = control->findChild<QScrollBar*>(QStringLiteral("schedulerHorizontalScrollBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const auto captionPixels = [&] {
+            const QImage image = control->viewArea()->grab().toImage();
+            const auto header =
+                std::find_if(layout.headers().begin(), layout.headers().end(),
+                             [](const scheduler::SchedulerHeader& h) { return h.resource >= 0; });
+            int dark = 0;
+            const int left = std::max(header->rect.left(), layout.rulerArea().right() + 1);
+            const int right = std::min(header->rect.right(), image.width() - 1);
+            for (int y = header->rect.top() + 2; y < header->rect.bottom() - 4; ++y)
+                for (int x = left + 2; x < right - 2; ++x)
+                    if (qGray(image.pixel(x, y)) < 100)
+                        ++dark;
+            return dark;
+        };
+        // The first group's caption is centred on the group, most of which is off to the right.
+        QVERIFY(captionPixels() > 0);
+        bar->setValue(1);
+        QVERIFY(layout.input().scrollX > 0);
+        QVERIFY(captionPixels() > 0);
+    }
+
     // Tab and Shift+Tab move the focus along the window's chain; arrows stay in the view.
     void tabLeavesTheView_data() {
         QTest::addColumn<bool>("sidePanel");
