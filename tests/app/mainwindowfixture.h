@@ -5,6 +5,7 @@
 #include "app/resourcesschedulerform.h"
 #include "platform/db/connection.h"
 #include "platform/security/passwordhash.h"
+#include "platform/ui/promptservice.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -38,6 +39,15 @@ struct ScriptedLogin {
 };
 
 inline const std::pair<QString, QString> kWexor{QStringLiteral("wexor"), QStringLiteral("wexor")};
+
+// Answers every message box with OK and keeps its text in `texts`.
+inline std::unique_ptr<ui::PromptService::ScopedHandler> recordPrompts(QStringList& texts) {
+    texts.clear();
+    return std::make_unique<ui::PromptService::ScopedHandler>([&texts](const ui::Prompt& p) {
+        texts << p.text;
+        return ui::PromptButton::Ok;
+    });
+}
 
 // The embedded database of a settings folder, reached as another workstation would.
 class Workstation {

@@ -55,11 +55,7 @@ class TestMainWindow : public QObject {
 private Q_SLOTS:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
-        prompts.clear();
-        handler = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
-            prompts << p.text;
-            return ui::PromptButton::Ok;
-        });
+        handler = mainwindowtest::recordPrompts(prompts);
     }
     void cleanup() {
         handler.reset();

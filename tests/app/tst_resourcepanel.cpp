@@ -152,11 +152,7 @@ class TestResourcePanel : public QObject {
 private Q_SLOTS:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
-        prompts.clear();
-        handler = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
-            prompts << p.text;
-            return ui::PromptButton::Ok;
-        });
+        handler = mainwindowtest::recordPrompts(prompts);
         station = std::make_unique<mainwindowtest::Workstation>(dir->path());
         ids.clear();
         events.clear();

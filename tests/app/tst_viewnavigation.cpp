@@ -56,11 +56,7 @@ class TestViewNavigation : public QObject {
 private Q_SLOTS:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
-        prompts.clear();
-        handler = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
-            prompts << p.text;
-            return ui::PromptButton::Ok;
-        });
+        handler = mainwindowtest::recordPrompts(prompts);
         mainwindowtest::Workstation station(dir->path());
         station.addResource(QStringLiteral("Room"), 1);
         station.grant(QStringLiteral("wexor"), QStringLiteral("View Room"));

@@ -181,6 +181,24 @@ class TestSchedulerControl : public QObject {
         return id;
     }
 
+    // Resources 1 to `count`, all grey, in a fresh database.
+    void createResources(int count) {
+        db = std::make_unique<schedulertest::StorageDatabase>(db::Provider::SQLite);
+        for (int r = 1; r <= count; ++r)
+            db->insertResource(r, QStringLiteral("Resource %1").arg(r), 0xC0C0C0);
+    }
+    // The storage over the database and the control over the storage, not shown yet.
+    void openControl() {
+        db->events->open();
+        db->resources->open();
+        storage = std::make_unique<SchedulerStorage>();
+        storage->setEventsDataSet(db->events.get());
+        storage->setResourcesDataSet(db->resources.get());
+        control = std::make_unique<SchedulerControl>();
+        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
+        control->setStorage(storage.get());
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         schedulertest::useFixedTimeZone();
@@ -683,9 +701,7 @@ private Q_SLOTS:
     // Thirty resources do not fit at a readable width: the columns keep it and the view
     // scrolls sideways by resource, the ruler staying where it is.
     void manyResourcesScrollSideways() {
-        db = std::make_unique<schedulertest::StorageDatabase>(db::Provider::SQLite);
-        for (int r = 1; r <= 30; ++r)
-            db->insertResource(r, QStringLiteral("Resource %1").arg(r), 0xC0C0C0);
+        createResources(30);
         // Resource IDs follow the insertion: 1..30. A distinct label marks each event.
         const QColor early(0x20, 0x90, 0xE0), late(0xE0, 0x30, 0x90);
         const auto labelled = [](QVariantMap row, const QColor& c) {
@@ -696,14 +712,7 @@ private Q_SLOTS:
             eventRow(QStringLiteral("Early"), at(2025, 3, 3, 9), at(2025, 3, 3, 10), 2), early));
         const QUuid lateId = db->insertEvent(labelled(
             eventRow(QStringLiteral("Late"), at(2025, 3, 3, 9), at(2025, 3, 3, 10), 27), late));
-        db->events->open();
-        db->resources->open();
-        storage = std::make_unique<SchedulerStorage>();
-        storage->setEventsDataSet(db->events.get());
-        storage->setResourcesDataSet(db->resources.get());
-        control = std::make_unique<SchedulerControl>();
-        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
-        control->setStorage(storage.get());
+        openControl();
         control->resize(1000, 700);
         control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Day);
         control->show();
@@ -769,19 +778,10 @@ private Q_SLOTS:
 
     // A resource group wider than the view keeps its caption in the part that is shown.
     void resourceCaptionFollowsScroll() {
-        db = std::make_unique<schedulertest::StorageDatabase>(db::Provider::SQLite);
-        for (int r = 1; r <= 3; ++r)
-            db->insertResource(r, QStringLiteral("Resource %1").arg(r), 0xC0C0C0);
-        db->events->open();
-        db->resources->open();
-        storage = std::make_unique<SchedulerStorage>();
-        storage->setEventsDataSet(db->events.get());
-        storage->setResourcesDataSet(db->resources.get());
-        control = std::make_unique<SchedulerControl>();
-        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
+        createResources(3);
+        openControl();
         control->setDateNavigatorVisible(false);
         control->setControlBoxVisible(false);
-        control->setStorage(storage.get());
         control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Week);
         const auto& layout = control->viewLayout();
         // Narrower than one group of seven days.
