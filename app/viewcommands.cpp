@@ -68,7 +68,10 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
                               QStringLiteral("Date navigator"));
     bbControlBox = command(this, "bbControlBox", QStringLiteral("&Control box"),
                            QStringLiteral("Control box"));
-    for (auto [a, number] : {std::pair{bbDateNavigator, 0}, std::pair{bbControlBox, 1}}) {
+    for (const auto& [action, value] :
+         {std::pair{bbDateNavigator, 0}, std::pair{bbControlBox, 1}}) {
+        QAction* a = action;
+        const int number = value;
         a->setCheckable(true);
         a->setChecked(true);
         connectCommand(a, [this, number] { ViewClick(number); });
@@ -96,7 +99,9 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
     bbResource->setIcon(commandIcon(CommandPicture::GroupByResource));
     bbDate->setIcon(commandIcon(CommandPicture::GroupByDate));
     auto* groups = new QActionGroup(this);
-    for (auto [a, number] : {std::pair{bbResource, 0}, std::pair{bbDate, 1}}) {
+    for (const auto& [action, value] : {std::pair{bbResource, 0}, std::pair{bbDate, 1}}) {
+        QAction* a = action;
+        const int number = value;
         a->setCheckable(true);
         groups->addAction(a);
         groupBy->addAction(a);
@@ -111,7 +116,9 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
     bbAtLeft = command(this, "bbAtLeft", QStringLiteral("At &right"),
                        QStringLiteral("Scheduler at right"));
     auto* positions = new QActionGroup(this);
-    for (auto [a, number] : {std::pair{bbAtRight, 0}, std::pair{bbAtLeft, 1}}) {
+    for (const auto& [action, value] : {std::pair{bbAtRight, 0}, std::pair{bbAtLeft, 1}}) {
+        QAction* a = action;
+        const int number = value;
         a->setCheckable(true);
         positions->addAction(a);
         position->addAction(a);

@@ -380,6 +380,29 @@ private Q_SLOTS:
         QCOMPARE(shownCaptions(*form).size(), 4);
     }
 
+    // The account deleted on another workstation: the next refresh logs the user out with one
+    // message and shows nothing; never the grants of whichever user the table stands on then.
+    void removedAccountLogsOut() {
+        grantAll(QStringLiteral("wexor"));
+        station->addUser(QStringLiteral("limited"), QStringLiteral("secret"));
+        station->grant(QStringLiteral("limited"), QStringLiteral("View Alpha"));
+        auto form = openForm({QStringLiteral("limited"), QStringLiteral("secret")});
+        QVERIFY(form);
+        QCOMPARE(shownCaptions(*form), QStringList{QStringLiteral("Booking Alpha")});
+        prompts.clear();
+        station->other().execute(
+            QStringLiteral("DELETE FROM \"PlannerUsers\" WHERE \"LoginName\" = 'limited'"));
+        form->frmDM()->RefreshAll();
+        QTRY_COMPARE(prompts.size(), 1);
+        QVERIFY(prompts.first().contains(QStringLiteral("\"limited\" no longer exists")));
+        QVERIFY(!form->SecurityManager()->LoggedIn());
+        QVERIFY(shownCaptions(*form).isEmpty());
+        QVERIFY(listCaptions(*form).isEmpty());
+        QVERIFY(loadedEventResources(*form).empty());
+        QTest::qWait(20);
+        QCOMPARE(prompts.size(), 1);
+    }
+
     // A resource renamed (with its permissions) or added on another workstation is visible
     // here after the next refresh, whichever way the refresh comes.
     void changesElsewhereKeepEventsVisible_data() {
