@@ -54,7 +54,8 @@ QRadioButton* radioButton(const QString& text, const QString& name, QWidget* par
 QDateEdit* dateEdit(const QString& name, QWidget* parent) {
     auto* edit = new QDateEdit(parent);
     edit->setObjectName(name);
-    edit->setCalendarPopup(true);
+    // No calendar popup: with one, Qt 6.4 takes a click into the date's text for the step-down
+    // arrow and moves the date back a day.
     edit->setDateRange(QDate(kMinYear, 1, 1), QDate(kMaxYear, 12, 31));
     // The short format of some locales has two-digit years, which cannot reach every year.
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
