@@ -33,6 +33,21 @@ int ordinalInMonth(QDate date) {
     return std::min((date.day() - 1) / 7 + 1, kLastDayNumber);
 }
 
+void RecurrenceChoice::MonthDay::read(const RecurrenceInfo& info) {
+    byDayType = info.dayType != TcxDayType::cxdtDay;
+    if (byDayType) {
+        ordinal = info.dayNumber;
+        dayType = info.dayType;
+    } else {
+        day = info.dayNumber;
+    }
+}
+
+void RecurrenceChoice::MonthDay::write(RecurrenceInfo& info) const {
+    info.dayType = byDayType ? dayType : TcxDayType::cxdtDay;
+    info.dayNumber = byDayType ? ordinal : day;
+}
+
 RecurrenceChoice RecurrenceChoice::fromInfo(const RecurrenceInfo& info, qint64 eventStartWall) {
     const bool valid = info.isValid();
     const QDate first = valid ? info.start.date() : eventDate(eventStartWall);
@@ -41,19 +56,16 @@ RecurrenceChoice RecurrenceChoice::fromInfo(const RecurrenceInfo& info, qint64 e
     c.start = first;
     c.until = first;
     c.weeklyDays = weekDayOf(first.dayOfWeek());
-    c.monthlyDay = first.day();
-    c.monthlyOrdinal = ordinalInMonth(first);
-    c.monthlyDayType = dayTypeOf(first);
+    c.monthly.day = first.day();
+    c.monthly.ordinal = ordinalInMonth(first);
+    c.monthly.dayType = dayTypeOf(first);
+    c.yearly = c.monthly;
     c.yearlyMonth = first.month();
-    c.yearlyDay = first.day();
-    c.yearlyOrdinal = c.monthlyOrdinal;
-    c.yearlyDayType = c.monthlyDayType;
     c.yearlyDayTypeMonth = first.month();
     if (!valid)
         return c;
 
     c.kind = info.recurrence;
-    const bool byDay = info.dayType == TcxDayType::cxdtDay;
     switch (info.recurrence) {
         case TcxRecurrence::cxreDaily:
             c.dailyEveryWeekday = info.dayType == TcxDayType::cxdtWeekDay;
@@ -66,25 +78,13 @@ RecurrenceChoice RecurrenceChoice::fromInfo(const RecurrenceInfo& info, qint64 e
         case TcxRecurrence::cxreMonthly:
             c.monthlyMonths = info.periodicity;
             c.monthlyDayTypeMonths = info.periodicity;
-            c.monthlyByDayType = !byDay;
-            if (byDay) {
-                c.monthlyDay = info.dayNumber;
-            } else {
-                c.monthlyOrdinal = info.dayNumber;
-                c.monthlyDayType = info.dayType;
-            }
+            c.monthly.read(info);
             break;
         case TcxRecurrence::cxreYearly:
             c.yearlyMonth = info.periodicity;
             c.yearlyDayTypeMonth = info.periodicity;
             c.yearlyYears = info.yearPeriodicity;
-            c.yearlyByDayType = !byDay;
-            if (byDay) {
-                c.yearlyDay = info.dayNumber;
-            } else {
-                c.yearlyOrdinal = info.dayNumber;
-                c.yearlyDayType = info.dayType;
-            }
+            c.yearly.read(info);
             break;
     }
 
@@ -121,15 +121,13 @@ RecurrenceInfo RecurrenceChoice::toInfo(const RecurrenceInfo& original,
                 info.dayType = TcxDayType::cxdtDay;
             break;
         case TcxRecurrence::cxreMonthly:
-            info.periodicity = monthlyByDayType ? monthlyDayTypeMonths : monthlyMonths;
-            info.dayType = monthlyByDayType ? monthlyDayType : TcxDayType::cxdtDay;
-            info.dayNumber = monthlyByDayType ? monthlyOrdinal : monthlyDay;
+            info.periodicity = monthly.byDayType ? monthlyDayTypeMonths : monthlyMonths;
+            monthly.write(info);
             break;
         case TcxRecurrence::cxreYearly:
             info.yearPeriodicity = yearlyYears;
-            info.periodicity = yearlyByDayType ? yearlyDayTypeMonth : yearlyMonth;
-            info.dayType = yearlyByDayType ? yearlyDayType : TcxDayType::cxdtDay;
-            info.dayNumber = yearlyByDayType ? yearlyOrdinal : yearlyDay;
+            info.periodicity = yearly.byDayType ? yearlyDayTypeMonth : yearlyMonth;
+            yearly.write(info);
             break;
     }
 
@@ -158,11 +156,12 @@ RecurrenceInfo RecurrenceChoice::toInfo(const RecurrenceInfo& original,
 QString RecurrenceChoice::problem(const RecurrenceInfo& original, qint64 eventStartWall) const {
     if (kind == TcxRecurrence::cxreWeekly && !weeklyDays)
         return QStringLiteral("Choose at least one day of the week.");
-    if (kind == TcxRecurrence::cxreYearly && !yearlyByDayType &&
-        yearlyDay > QDate(2000, yearlyMonth, 1).daysInMonth())
+    // A leap year, so that 29 February is allowed.
+    if (kind == TcxRecurrence::cxreYearly && !yearly.byDayType &&
+        yearly.day > QDate(2000, yearlyMonth, 1).daysInMonth())
         return QStringLiteral("%1 has no day %2.")
             .arg(QLocale().standaloneMonthName(yearlyMonth))
-            .arg(yearlyDay);
+            .arg(yearly.day);
     if (end == End::ByDate && until < start)
         return QStringLiteral("The end date must not be before the start date.");
     try {

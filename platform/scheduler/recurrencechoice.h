@@ -13,6 +13,18 @@ namespace scheduler {
 struct RecurrenceChoice {
     enum class End { Never, AfterCount, ByDate };
 
+    // The day of the month a monthly or yearly rule names: day `day`, or the `ordinal`-th day
+    // of `dayType` (kLastDayNumber for the last).
+    struct MonthDay {
+        bool byDayType = false;
+        int day = 1;
+        int ordinal = 1;
+        TcxDayType dayType = TcxDayType::cxdtMonday;
+
+        void read(const RecurrenceInfo& info);
+        void write(RecurrenceInfo& info) const;
+    };
+
     TcxRecurrence kind = TcxRecurrence::cxreWeekly;
 
     bool dailyEveryWeekday = false;
@@ -21,18 +33,12 @@ struct RecurrenceChoice {
     int weeklyWeeks = 1;
     WeekDays weeklyDays;
 
-    bool monthlyByDayType = false;
-    int monthlyDay = 1;
+    MonthDay monthly;
     int monthlyMonths = 1;
-    int monthlyOrdinal = 1;  // 1..4, kLastDayNumber for the last
-    TcxDayType monthlyDayType = TcxDayType::cxdtMonday;
     int monthlyDayTypeMonths = 1;
 
-    bool yearlyByDayType = false;
+    MonthDay yearly;
     int yearlyMonth = 1;
-    int yearlyDay = 1;
-    int yearlyOrdinal = 1;
-    TcxDayType yearlyDayType = TcxDayType::cxdtMonday;
     int yearlyDayTypeMonth = 1;
     int yearlyYears = 1;
 

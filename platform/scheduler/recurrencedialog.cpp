@@ -348,15 +348,15 @@ void RecurrenceDialog::showChoice(const RecurrenceChoice& c) {
     weeklyWeeks_->setValue(c.weeklyWeeks);
     for (int day = 1; day <= 7; ++day)
         weekDays_[size_t(day - 1)]->setChecked(c.weeklyDays.testFlag(weekDayOf(day)));
-    monthlyDay_->setValue(c.monthlyDay);
+    monthlyDay_->setValue(c.monthly.day);
     monthlyMonths_->setValue(c.monthlyMonths);
-    selectData(monthlyOrdinal_, c.monthlyOrdinal);
-    selectData(monthlyDayType_, int(c.monthlyDayType));
+    selectData(monthlyOrdinal_, c.monthly.ordinal);
+    selectData(monthlyDayType_, int(c.monthly.dayType));
     monthlyDayTypeMonths_->setValue(c.monthlyDayTypeMonths);
     selectData(yearlyMonth_, c.yearlyMonth);
-    yearlyDay_->setValue(c.yearlyDay);
-    selectData(yearlyOrdinal_, c.yearlyOrdinal);
-    selectData(yearlyDayType_, int(c.yearlyDayType));
+    yearlyDay_->setValue(c.yearly.day);
+    selectData(yearlyOrdinal_, c.yearly.ordinal);
+    selectData(yearlyDayType_, int(c.yearly.dayType));
     selectData(yearlyDayTypeMonth_, c.yearlyDayTypeMonth);
     yearlyYears_->setValue(c.yearlyYears);
     start_->setDate(c.start);
@@ -364,8 +364,8 @@ void RecurrenceDialog::showChoice(const RecurrenceChoice& c) {
     until_->setDate(c.until);
 
     (c.dailyEveryWeekday ? dailyWeekday_ : dailyEvery_)->setChecked(true);
-    (c.monthlyByDayType ? monthlyDayTypeRow_ : monthlyDayRow_)->setChecked(true);
-    (c.yearlyByDayType ? yearlyDayTypeRow_ : yearlyDayRow_)->setChecked(true);
+    (c.monthly.byDayType ? monthlyDayTypeRow_ : monthlyDayRow_)->setChecked(true);
+    (c.yearly.byDayType ? yearlyDayTypeRow_ : yearlyDayRow_)->setChecked(true);
     switch (c.end) {
         case RecurrenceChoice::End::Never:
             noEnd_->setChecked(true);
@@ -392,17 +392,17 @@ RecurrenceChoice RecurrenceDialog::choice() const {
         if (weekDays_[size_t(day - 1)]->isChecked())
             c.weeklyDays |= weekDayOf(day);
     }
-    c.monthlyByDayType = monthlyDayTypeRow_->isChecked();
-    c.monthlyDay = monthlyDay_->value();
+    c.monthly.byDayType = monthlyDayTypeRow_->isChecked();
+    c.monthly.day = monthlyDay_->value();
     c.monthlyMonths = monthlyMonths_->value();
-    c.monthlyOrdinal = monthlyOrdinal_->currentData().toInt();
-    c.monthlyDayType = TcxDayType(monthlyDayType_->currentData().toInt());
+    c.monthly.ordinal = monthlyOrdinal_->currentData().toInt();
+    c.monthly.dayType = TcxDayType(monthlyDayType_->currentData().toInt());
     c.monthlyDayTypeMonths = monthlyDayTypeMonths_->value();
-    c.yearlyByDayType = yearlyDayTypeRow_->isChecked();
+    c.yearly.byDayType = yearlyDayTypeRow_->isChecked();
     c.yearlyMonth = yearlyMonth_->currentData().toInt();
-    c.yearlyDay = yearlyDay_->value();
-    c.yearlyOrdinal = yearlyOrdinal_->currentData().toInt();
-    c.yearlyDayType = TcxDayType(yearlyDayType_->currentData().toInt());
+    c.yearly.day = yearlyDay_->value();
+    c.yearly.ordinal = yearlyOrdinal_->currentData().toInt();
+    c.yearly.dayType = TcxDayType(yearlyDayType_->currentData().toInt());
     c.yearlyDayTypeMonth = yearlyDayTypeMonth_->currentData().toInt();
     c.yearlyYears = yearlyYears_->value();
     c.start = start_->date();

@@ -1,40 +1,16 @@
 #include "fixedzone.h"
 #include "platform/scheduler/recurrencedescription.h"
+#include "recurrencerules.h"
 
 #include <QLocale>
 #include <QTest>
 
 using namespace scheduler;
+using schedulertest::counted;
+using schedulertest::series;
+using schedulertest::until;
 
 Q_DECLARE_METATYPE(scheduler::RecurrenceInfo)
-
-namespace {
-
-RecurrenceInfo series(TcxRecurrence kind, int periodicity, TcxDayType dayType, int dayNumber,
-                      WeekDays days = {}, int yearPeriodicity = 1) {
-    RecurrenceInfo info;
-    info.recurrence = kind;
-    info.periodicity = periodicity;
-    info.dayType = dayType;
-    info.dayNumber = dayNumber;
-    info.occurDays = days;
-    info.yearPeriodicity = yearPeriodicity;
-    info.start = QDateTime(QDate(2025, 3, 3), QTime(9, 0));
-    return info;
-}
-
-RecurrenceInfo until(RecurrenceInfo info, QDate finish) {
-    info.count = 0;
-    info.finish = QDateTime(finish, QTime(0, 0));
-    return info;
-}
-
-RecurrenceInfo counted(RecurrenceInfo info, int count) {
-    info.count = count;
-    return info;
-}
-
-}  // namespace
 
 class TestRecurrenceDescription : public QObject {
     Q_OBJECT

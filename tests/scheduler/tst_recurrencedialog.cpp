@@ -7,6 +7,7 @@
 #include "platform/scheduler/recurrencedialog.h"
 #include "platform/scheduler/schedulertime.h"
 #include "platform/ui/promptservice.h"
+#include "recurrencerules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,9 @@
 #include <algorithm>
 
 using namespace scheduler;
+using schedulertest::counted;
+using schedulertest::series;
+using schedulertest::until;
 
 Q_DECLARE_METATYPE(scheduler::RecurrenceInfo)
 
@@ -36,30 +40,6 @@ const qint64 kEventLength = 90 * kMsecsPerMinute;
 
 qint64 eventStart(QDate date) {
     return wallMsecs(date, kEventTime);
-}
-
-RecurrenceInfo series(TcxRecurrence kind, int periodicity, TcxDayType dayType, int dayNumber,
-                      WeekDays days = {}, int yearPeriodicity = 1) {
-    RecurrenceInfo info;
-    info.recurrence = kind;
-    info.periodicity = periodicity;
-    info.dayType = dayType;
-    info.dayNumber = dayNumber;
-    info.occurDays = days;
-    info.yearPeriodicity = yearPeriodicity;
-    info.start = QDateTime(QDate(2025, 3, 3), kEventTime);
-    return info;
-}
-
-RecurrenceInfo until(RecurrenceInfo info, const QDateTime& finish) {
-    info.count = 0;
-    info.finish = finish;
-    return info;
-}
-
-RecurrenceInfo counted(RecurrenceInfo info, int count) {
-    info.count = count;
-    return info;
 }
 
 template <typename T>
@@ -263,10 +243,9 @@ void TestRecurrenceDialog::userSetsControls_data() {
     QTest::addColumn<int>("count");           // -1 endless
 
     // The event is on Friday 10 January 2025 and does not recur yet.
-    QTest::newRow("new rule: every week on the event's weekday")
-        << QStringList{}
-        << QList<QDate>{{2025, 1, 10}, {2025, 1, 17}, {2025, 1, 24}, {2025, 1, 31}, {2025, 2, 7}}
-        << -1;
+    const QList<QDate> fridays{
+        {2025, 1, 10}, {2025, 1, 17}, {2025, 1, 24}, {2025, 1, 31}, {2025, 2, 7}};
+    QTest::newRow("new rule: every week on the event's weekday") << QStringList{} << fridays << -1;
     QTest::newRow("every 3 days, ending after 4")
         << QStringList{QStringLiteral("radDaily"), QStringLiteral("spnDailyDays=3"),
                        QStringLiteral("spnEndAfter=4")}
@@ -318,22 +297,18 @@ void TestRecurrenceDialog::userSetsControls_data() {
                         {2033, 11, 24}}
         << -1;
     QTest::newRow("ending on a date, which counts")
-        << QStringList{QStringLiteral("deEndBy=2025-02-07")}
-        << QList<QDate>{{2025, 1, 10}, {2025, 1, 17}, {2025, 1, 24}, {2025, 1, 31}, {2025, 2, 7}}
-        << 5;
+        << QStringList{QStringLiteral("deEndBy=2025-02-07")} << fridays << 5;
     QTest::newRow("starting later")
         << QStringList{QStringLiteral("deStart=2025-03-05")}
         << QList<QDate>{{2025, 3, 7}, {2025, 3, 14}, {2025, 3, 21}, {2025, 3, 28}, {2025, 4, 4}}
         << -1;
     QTest::newRow("an end date given up for no end")
-        << QStringList{QStringLiteral("deEndBy=2025-01-24"), QStringLiteral("radNoEnd")}
-        << QList<QDate>{{2025, 1, 10}, {2025, 1, 17}, {2025, 1, 24}, {2025, 1, 31}, {2025, 2, 7}}
+        << QStringList{QStringLiteral("deEndBy=2025-01-24"), QStringLiteral("radNoEnd")} << fridays
         << -1;
     QTest::newRow("a kind looked at and left")
         << QStringList{QStringLiteral("radMonthly"), QStringLiteral("spnMonthlyDay=3"),
                        QStringLiteral("radWeekly")}
-        << QList<QDate>{{2025, 1, 10}, {2025, 1, 17}, {2025, 1, 24}, {2025, 1, 31}, {2025, 2, 7}}
-        << -1;
+        << fridays << -1;
 }
 
 void TestRecurrenceDialog::userSetsControls() {
