@@ -8,11 +8,11 @@
 
 namespace schedulertest {
 
-// A series starting on Monday 3 March 2025 at 09:00, endless unless counted() or until() says
-// otherwise.
-inline scheduler::RecurrenceInfo series(scheduler::TcxRecurrence kind, int periodicity,
-                                        scheduler::TcxDayType dayType, int dayNumber,
-                                        scheduler::WeekDays days = {}, int yearPeriodicity = 1) {
+// Every field of a rule, in the order the rule lists them.
+inline scheduler::RecurrenceInfo rule(scheduler::TcxRecurrence kind, int periodicity,
+                                      scheduler::TcxDayType dayType, int dayNumber,
+                                      scheduler::WeekDays days, int yearPeriodicity, int count,
+                                      const QDateTime& start, const QDateTime& finish = {}) {
     scheduler::RecurrenceInfo info;
     info.recurrence = kind;
     info.periodicity = periodicity;
@@ -20,8 +20,19 @@ inline scheduler::RecurrenceInfo series(scheduler::TcxRecurrence kind, int perio
     info.dayNumber = dayNumber;
     info.occurDays = days;
     info.yearPeriodicity = yearPeriodicity;
-    info.start = QDateTime(QDate(2025, 3, 3), QTime(9, 0));
+    info.count = count;
+    info.start = start;
+    info.finish = finish;
     return info;
+}
+
+// A series starting on Monday 3 March 2025 at 09:00, endless unless counted() or until() says
+// otherwise.
+inline scheduler::RecurrenceInfo series(scheduler::TcxRecurrence kind, int periodicity,
+                                        scheduler::TcxDayType dayType, int dayNumber,
+                                        scheduler::WeekDays days = {}, int yearPeriodicity = 1) {
+    return rule(kind, periodicity, dayType, dayNumber, days, yearPeriodicity, -1,
+                QDateTime(QDate(2025, 3, 3), QTime(9, 0)));
 }
 
 inline scheduler::RecurrenceInfo until(scheduler::RecurrenceInfo info, const QDateTime& finish) {

@@ -1,11 +1,13 @@
 #include "fixedzone.h"
 #include "platform/scheduler/recurrenceinfo.h"
+#include "recurrencerules.h"
 
 #include <QTest>
 
 #include <random>
 
 using namespace scheduler;
+using schedulertest::rule;
 
 Q_DECLARE_METATYPE(scheduler::RecurrenceInfo)
 Q_DECLARE_METATYPE(scheduler::TcxDayType)
@@ -15,22 +17,6 @@ namespace {
 
 QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, mi, s, ms));
-}
-
-RecurrenceInfo info(TcxRecurrence kind, int periodicity, TcxDayType dayType, int dayNumber,
-                    WeekDays days, int yearPeriodicity, int count, QDateTime start,
-                    QDateTime finish = {}) {
-    RecurrenceInfo i;
-    i.recurrence = kind;
-    i.periodicity = periodicity;
-    i.dayType = dayType;
-    i.dayNumber = dayNumber;
-    i.occurDays = days;
-    i.yearPeriodicity = yearPeriodicity;
-    i.count = count;
-    i.start = start;
-    i.finish = finish;
-    return i;
 }
 
 const QString kValid = QStringLiteral(
@@ -99,24 +85,24 @@ void TestRecurrenceInfo::encode_data() {
     QTest::addColumn<QString>("text");
 
     QTest::newRow("weekly until a date")
-        << info(TcxRecurrence::cxreWeekly, 2, TcxDayType::cxdtDay, 1,
+        << rule(TcxRecurrence::cxreWeekly, 2, TcxDayType::cxdtDay, 1,
                 WeekDay::Monday | WeekDay::Wednesday, 1, 0, at(2025, 3, 3, 9), at(2025, 6, 30))
         << kValid;
     QTest::newRow("daily endless, no days, no finish")
-        << info(TcxRecurrence::cxreDaily, 3, TcxDayType::cxdtEveryDay, 1, {}, 1, -1,
+        << rule(TcxRecurrence::cxreDaily, 3, TcxDayType::cxdtEveryDay, 1, {}, 1, -1,
                 at(2024, 2, 29, 23, 59, 59, 999))
         << QStringLiteral(
                "v1;kind=daily;periodicity=3;dayType=everyDay;dayNumber=1;occurDays=;"
                "yearPeriodicity=1;count=-1;start=2024-02-29T23:59:59.999;finish=");
     QTest::newRow("monthly last weekend day, counted")
-        << info(TcxRecurrence::cxreMonthly, 1, TcxDayType::cxdtWeekEndDay, 5, {}, 1, 12,
+        << rule(TcxRecurrence::cxreMonthly, 1, TcxDayType::cxdtWeekEndDay, 5, {}, 1, 12,
                 at(1753, 1, 1))
         << QStringLiteral(
                "v1;kind=monthly;periodicity=1;dayType=weekEndDay;dayNumber=5;"
                "occurDays=;yearPeriodicity=1;count=12;start=1753-01-01T00:00:00.000;"
                "finish=");
     QTest::newRow("yearly every 99 years, all days, counted with a finish kept")
-        << info(TcxRecurrence::cxreYearly, 12, TcxDayType::cxdtSaturday, 4,
+        << rule(TcxRecurrence::cxreYearly, 12, TcxDayType::cxdtSaturday, 4,
                 WeekDays::fromInt(kAllDaysMask), 99, 9999, at(9999, 12, 31, 23, 59),
                 at(9999, 12, 31, 23, 59))
         << QStringLiteral(
@@ -126,7 +112,7 @@ void TestRecurrenceInfo::encode_data() {
     // The hour skipped when summer time begins is still a wall-clock time that a series may
     // name; the text keeps it as written.
     QTest::newRow("start in the skipped hour")
-        << info(TcxRecurrence::cxreDaily, 1, TcxDayType::cxdtWeekDay, 1, {}, 1, -1,
+        << rule(TcxRecurrence::cxreDaily, 1, TcxDayType::cxdtWeekDay, 1, {}, 1, -1,
                 at(2025, 3, 30, 2, 30))
         << QStringLiteral(
                "v1;kind=daily;periodicity=1;dayType=weekDay;dayNumber=1;occurDays=;"
