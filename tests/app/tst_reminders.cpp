@@ -9,6 +9,7 @@
 #include "platform/scheduler/reminderswindow.h"
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerstorage.h"
+#include "security/plannersecuritymanager.h"
 
 #include <QDialog>
 #include <QMenu>

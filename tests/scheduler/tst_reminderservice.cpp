@@ -190,6 +190,51 @@ private Q_SLOTS:
         QCOMPARE(names(service->dueReminders()), QStringList{QStringLiteral("Later#-1")});
     }
 
+    // Started, the service checks at once and after every load of the events (from the event
+    // loop); stopped, never. A reset alerts everything anew.
+    void checksWhileStarted_data() { backends(); }
+    void checksWhileStarted() {
+        QFETCH(Provider, provider);
+        setUp(provider);
+        QStringList alerted;
+        service->alertReminder.connect(
+            [&alerted](const Reminder& r, bool&) { alerted << r.caption; });
+        now = at(2025, 3, 3, 9, 45);
+        db->events->close();
+        db->events->open();
+        QCoreApplication::processEvents();
+        QVERIFY(alerted.isEmpty());
+
+        service->start();
+        QVERIFY(alerted.isEmpty());  // not inside the caller
+        QCoreApplication::processEvents();
+        QCOMPARE(alerted.size(), 3);
+
+        db->insertEvent(eventRow(QStringLiteral("Extra"), at(2025, 3, 3, 9, 50), 10, kReminderOn));
+        db->events->close();
+        db->events->open();
+        QCoreApplication::processEvents();
+        QCOMPARE(alerted, (QStringList{QStringLiteral("Stand-up"), QStringLiteral("Call"),
+                                       QStringLiteral("Planning"), QStringLiteral("Extra")}));
+        QCOMPARE(service->activeReminders().size(), 4);
+
+        QSignalSpy changed(service.get(), &ReminderService::activeRemindersChanged);
+        service->reset();
+        QVERIFY(service->activeReminders().isEmpty());
+        QCOMPARE(changed.size(), 1);
+        service->checkReminders();
+        QCOMPARE(alerted.size(), 8);
+        QCOMPARE(service->activeReminders().size(), 4);
+
+        service->stop();
+        db->events->close();
+        db->events->open();
+        service->reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(alerted.size(), 8);
+        QVERIFY(service->activeReminders().isEmpty());
+    }
+
     void dismissSwitchesReminderOff_data() { backends(); }
     void dismissSwitchesReminderOff() {
         QFETCH(Provider, provider);
