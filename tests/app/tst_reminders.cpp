@@ -10,6 +10,7 @@
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "security/plannersecuritymanager.h"
+#include "tests/scheduler/widgettestsetup.h"
 
 #include <QDialog>
 #include <QMenu>
@@ -65,6 +66,7 @@ class TestReminders : public QObject {
 
 private Q_SLOTS:
     void init() {
+        schedulertest::failOnUnexpectedWarnings();
         dir = std::make_unique<QTemporaryDir>();
         handler = mainwindowtest::recordPrompts(prompts);
         station = std::make_unique<mainwindowtest::Workstation>(dir->path());

@@ -1,8 +1,8 @@
 // The reminders window over a storage's reminder service and real SQLite datasets: what it lists
 // and when it shows itself, and dismissing, snoozing and opening, pressed where the user sees
 // the rows and buttons, with the rows in the database checked afterwards.
-#include "fixedzone.h"
 #include "storagefixture.h"
+#include "widgettestsetup.h"
 
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/reminderservice.h"
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -128,17 +127,8 @@ class TestRemindersWindow : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        schedulertest::useFixedTimeZone();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
-
-    void init() {
-        // The offscreen platform's notes on showing and raising a window are the only messages
-        // allowed.
-        QTest::failOnWarning(QRegularExpression(
-            QStringLiteral("^(?!This plugin does not support (propagateSizeHints|raise)).*")));
-    }
+    void initTestCase() { schedulertest::useFixedZoneAndLocale(); }
+    void init() { schedulertest::failOnUnexpectedWarnings(); }
 
     void cleanup() {
         window.reset();
