@@ -23,6 +23,9 @@ namespace scheduler {
 namespace {
 
 constexpr int kDueRefreshMsecs = 30000;
+constexpr qint64 kMinutesPerHour = 60;
+constexpr qint64 kMinutesPerDay = 24 * kMinutesPerHour;
+constexpr qint64 kMinutesPerWeek = 7 * kMinutesPerDay;
 
 QString count(qint64 n, const char* unit) {
     return n == 1 ? QStringLiteral("1 %1").arg(QLatin1String(unit))
@@ -36,14 +39,14 @@ QString reminderDueText(qint64 msecsUntilStart) {
     if (minutes == 0)
         return QStringLiteral("Now");
     QString amount;
-    if (minutes < 60)
+    if (minutes < kMinutesPerHour)
         amount = count(minutes, "minute");
-    else if (minutes < 24 * 60)
-        amount = count(minutes / 60, "hour");
-    else if (minutes < 7 * 24 * 60)
-        amount = count(minutes / (24 * 60), "day");
+    else if (minutes < kMinutesPerDay)
+        amount = count(minutes / kMinutesPerHour, "hour");
+    else if (minutes < kMinutesPerWeek)
+        amount = count(minutes / kMinutesPerDay, "day");
     else
-        amount = count(minutes / (7 * 24 * 60), "week");
+        amount = count(minutes / kMinutesPerWeek, "week");
     return msecsUntilStart > 0 ? QStringLiteral("in ") + amount
                                : amount + QStringLiteral(" overdue");
 }
