@@ -5,6 +5,7 @@
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/reminderservice.h"
 #include "platform/scheduler/schedulerstorage.h"
+#include "platform/ui/promptservice.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -233,6 +234,26 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(alerted.size(), 8);
         QVERIFY(service->activeReminders().isEmpty());
+    }
+
+    // An error in a check from the event loop is shown, never passed into Qt.
+    void checkErrorIsShown_data() { backends(); }
+    void checkErrorIsShown() {
+        QFETCH(Provider, provider);
+        setUp(provider);
+        QStringList shown;
+        ui::PromptService::ScopedHandler prompts([&shown](const ui::Prompt& p) {
+            shown << p.text;
+            return ui::PromptButton::Ok;
+        });
+        service->alertReminder.connect([](const Reminder& r, bool&) {
+            throw AgendixError(QStringLiteral("No answer for ") + r.caption);
+        });
+        now = at(2025, 3, 3, 9, 45);
+        service->start();
+        QCoreApplication::processEvents();
+        service->stop();
+        QCOMPARE(shown, QStringList{QStringLiteral("No answer for Stand-up")});
     }
 
     void dismissSwitchesReminderOff_data() { backends(); }
