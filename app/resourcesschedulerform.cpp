@@ -10,6 +10,7 @@
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
+#include "platform/scheduler/reminderservice.h"
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerlayoutfile.h"
 #include "platform/scheduler/schedulerstorage.h"
@@ -132,6 +133,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
         frmDM_->ADOGroupMembers, frmDM_->ADOPermissions});
     securityManager_->OnSuccessfulLogin.connect(this, [this] { SecurityManagerSuccessfulLogin(); });
     securityManager_->OnFailedLogin.connect(this, [this] { SecurityManagerFailedLogin(); });
+    securityManager_->OnBeforeLogin.connect(this, [this] { StopReminders(); });
     securityManager_->OnCurrentUserRemoved.connect(
         this, [this](const QString& user) { SecurityManagerCurrentUserRemoved(user); });
     securityManager_->OnDisabledLogin.connect(
@@ -203,6 +205,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
 }
 
 TResourcesSchedulerForm::~TResourcesSchedulerForm() {
+    Storage->reminders()->stop();
     if (ResourcesListView != nullptr)
         ResourcesListView->selectionModel()->disconnect(this);
     resourceListFiller.reset();
@@ -243,6 +246,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     defaultBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     defaultBar_->setIconSize(QSize(32, 32));
     CreateViewCommands(view, navigation);
+    CreateReminderCommands(view);
 
     QAction* refresh = new QAction(QStringLiteral("&Refresh"), this);
     view->insertAction(viewRefreshAnchor_, refresh);
@@ -322,6 +326,7 @@ void TResourcesSchedulerForm::SecurityManagerDisabledLogin(const QString&) {
 void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
     failedLoginCount = 0;
     ApplyResourcePermissions();
+    StartReminders();
     SetStatusPanel(QStringLiteral("User"),
                    QStringLiteral("User: ") + securityManager_->CurrentUserName(), -1);
 }
@@ -351,6 +356,7 @@ void TResourcesSchedulerForm::bbLoginClick() {
 }
 
 void TResourcesSchedulerForm::LoggedOutShowNothing() {
+    StopReminders();
     SetStatusPanel(QStringLiteral("User"), QStringLiteral("User: "), -1);
     ApplyResourcePermissions();
 }

@@ -31,8 +31,11 @@ class TfrmDM;
 class TPlannerSecurityManager;
 
 namespace scheduler {
+class RemindersWindow;
 class SchedulerControl;
+class SchedulerEvent;
 class SchedulerStorage;
+struct Reminder;
 struct SchedulerEventOccurrence;
 }  // namespace scheduler
 namespace security {
@@ -141,6 +144,15 @@ public:
     void bbRefreshEveryClick(QAction* action);
     void bbExitClick();
 
+    // --- reminders ---
+    // Suppresses the reminder unless the user holds "Reminders of " its resource's name.
+    void StorageRemindersAlertReminder(const scheduler::Reminder& reminder, bool& handled);
+    // Opens the reminder's event (the occurrence it is for) in the event editor.
+    void StorageRemindersOpenEvent(scheduler::SchedulerEvent* event,
+                                   const scheduler::Reminder& reminder);
+    void btnRemindersClick();
+    scheduler::RemindersWindow* remindersWindow() const { return remindersWindow_; }
+
     TfrmDM* frmDM() const { return frmDM_.get(); }
     ui::IniFile* settingsFile() const { return settingsFile_.get(); }
     scheduler::SchedulerControl* Scheduler;
@@ -172,6 +184,7 @@ public:
     QAction* bbPreviousMonth = nullptr;
     QAction* bbNextMonth = nullptr;
     QAction* bbViewResources = nullptr;
+    QAction* btnReminders = nullptr;
     QAction* bbAllResources = nullptr;
     QDateEdit* barDate = nullptr;
     QDockWidget* dpResources = nullptr;
@@ -198,6 +211,10 @@ private:
     void SecurityManagerCurrentUserRemoved(const QString& userName);
     void CreateViewCommands(QMenu* view, QMenu* navigation);
     void CreateResourcePanel();
+    void CreateReminderCommands(QMenu* view);
+    // The reminders of a logged-in user are checked; nobody's are kept after a logout.
+    void StartReminders();
+    void StopReminders();
     void ReadResourceSelection();
     void rangeUpdateTimerTick();
     void SyncViewChecks();
@@ -223,6 +240,7 @@ private:
     bool resourceListLocked = false;
     bool rangeUpdateActive = false;
     QTimer* rangeUpdateTimer = nullptr;
+    scheduler::RemindersWindow* remindersWindow_ = nullptr;
     QSet<QString> reportedPictures_;
     QAction* viewRefreshAnchor_ = nullptr;
     QToolBar* defaultBar_ = nullptr;

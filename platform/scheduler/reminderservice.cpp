@@ -3,6 +3,8 @@
 #include "occurrencecalculator.h"
 #include "schedulerstorage.h"
 
+#include "platform/ui/errorreport.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -36,7 +38,13 @@ QDateTime Reminder::reminderTime() const {
 ReminderService::ReminderService(SchedulerStorage* storage, QObject* parent)
     : QObject(parent), storage_(storage) {
     timer_.setInterval(60000);
-    connect(&timer_, &QTimer::timeout, this, &ReminderService::checkReminders);
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { ui::reportErrors([this] { checkReminders(); }); });
+    if (storage_)
+        connect(storage_, &SchedulerStorage::eventsChanged, this, [this] {
+            if (timer_.isActive())
+                queueCheck();
+        });
 }
 
 void ReminderService::setClock(Clock clock) {
@@ -57,10 +65,33 @@ void ReminderService::setCheckInterval(int msecs) {
 
 void ReminderService::start() {
     timer_.start();
+    queueCheck();
 }
 
 void ReminderService::stop() {
     timer_.stop();
+}
+
+void ReminderService::reset() {
+    alerted_.clear();
+    if (!active_.isEmpty()) {
+        active_.clear();
+        Q_EMIT activeRemindersChanged();
+    }
+}
+
+void ReminderService::queueCheck() {
+    if (checkQueued_)
+        return;
+    checkQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkQueued_ = false;
+            if (timer_.isActive())
+                ui::reportErrors([this] { checkReminders(); });
+        },
+        Qt::QueuedConnection);
 }
 
 QList<Reminder> ReminderService::dueReminders() const {
@@ -255,7 +286,7 @@ void ReminderService::afterChange(const Reminder& reminder) {
 }
 
 void ReminderService::openEvent(const Reminder& reminder) {
-    Q_EMIT openEventRequested(eventOf(reminder));
+    Q_EMIT openEventRequested(eventOf(reminder), reminder);
 }
 
 }  // namespace scheduler

@@ -65,9 +65,14 @@ public:
 
     // Checks every `msecs` while started (60000 unless set).
     void setCheckInterval(int msecs);
+    // Checks at once (from the event loop) and then every interval, and again whenever the
+    // storage's events change.
     void start();
     void stop();
     bool isActive() const { return timer_.isActive(); }
+    // Forgets every alert and active reminder, so that the next check alerts each due reminder
+    // anew (for another user, say).
+    void reset();
 
     // The reminders due at now(), ordered by reminder time.
     QList<Reminder> dueReminders() const;
@@ -96,7 +101,8 @@ public:
 
 Q_SIGNALS:
     void activeRemindersChanged();
-    void openEventRequested(scheduler::SchedulerEvent* event);
+    // `reminder` tells which occurrence of a series is meant when `event` is its pattern.
+    void openEventRequested(scheduler::SchedulerEvent* event, const scheduler::Reminder& reminder);
 
 private:
     SchedulerEvent* eventOf(const Reminder& reminder) const;
@@ -105,12 +111,15 @@ private:
     // Stores one occurrence of a series as a changed occurrence with its own reminder.
     void storeOccurrence(const SchedulerEvent& pattern, const Reminder& reminder,
                          EventOptions options, qint64 reminderDate);
+    // A check from the event loop, never inside the storage's reload; once however often asked.
+    void queueCheck();
 
     QPointer<SchedulerStorage> storage_;
     Clock clock_;
     QTimer timer_;
     QList<Reminder> active_;
     QList<Reminder> alerted_;  // alerted or handled, so each alert is raised once
+    bool checkQueued_ = false;
 };
 
 }  // namespace scheduler

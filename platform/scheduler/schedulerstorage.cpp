@@ -2,6 +2,7 @@
 
 #include "eventlabels.h"
 #include "occurrencecalculator.h"
+#include "reminderservice.h"
 
 #include "platform/db/field.h"
 
@@ -228,9 +229,11 @@ struct SchedulerStorage::EventColumns {
     }
 };
 
-SchedulerStorage::SchedulerStorage(QObject* parent) : QObject(parent) {}
+SchedulerStorage::SchedulerStorage(QObject* parent)
+    : QObject(parent), reminders_(std::make_unique<ReminderService>(this)) {}
 
 SchedulerStorage::~SchedulerStorage() {
+    reminders_.reset();
     detachEvents();
     detachResources();
 }

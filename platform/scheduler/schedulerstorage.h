@@ -23,6 +23,8 @@
 
 namespace scheduler {
 
+class ReminderService;
+
 // The dataset columns that hold each event property. An empty name leaves the property unbound
 // (it then keeps its default and is never written).
 struct SchedulerEventFieldMap {
@@ -164,6 +166,10 @@ public:
     void setResourceVisible(int index, bool visible);
     void setResourceReadOnly(int index, bool readOnly);
 
+    // --- reminders ---
+    // The reminders of the loaded events; it checks only once started.
+    ReminderService* reminders() const { return reminders_.get(); }
+
     // --- update brackets ---
     // Inside a bracket each change is still written at once, but reloads and notifications wait
     // for the outermost EndUpdate(), which then reloads once (when a dataset reopened) and
@@ -231,6 +237,7 @@ private:
     bool eventsChangedPending_ = false;
     bool resourcesChangedPending_ = false;
     bool writing_ = false;
+    std::unique_ptr<ReminderService> reminders_;
 };
 
 }  // namespace scheduler

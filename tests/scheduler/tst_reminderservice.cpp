@@ -5,6 +5,7 @@
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/reminderservice.h"
 #include "platform/scheduler/schedulerstorage.h"
+#include "platform/ui/promptservice.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -188,6 +189,71 @@ private Q_SLOTS:
         QCOMPARE(db->posts, posts + 3);
         QVERIFY(service->activeReminders().isEmpty());
         QCOMPARE(names(service->dueReminders()), QStringList{QStringLiteral("Later#-1")});
+    }
+
+    // Started, the service checks at once and after every load of the events (from the event
+    // loop); stopped, never. A reset alerts everything anew.
+    void checksWhileStarted_data() { backends(); }
+    void checksWhileStarted() {
+        QFETCH(Provider, provider);
+        setUp(provider);
+        QStringList alerted;
+        service->alertReminder.connect(
+            [&alerted](const Reminder& r, bool&) { alerted << r.caption; });
+        now = at(2025, 3, 3, 9, 45);
+        db->events->close();
+        db->events->open();
+        QCoreApplication::processEvents();
+        QVERIFY(alerted.isEmpty());
+
+        service->start();
+        QVERIFY(alerted.isEmpty());  // not inside the caller
+        QCoreApplication::processEvents();
+        QCOMPARE(alerted.size(), 3);
+
+        db->insertEvent(eventRow(QStringLiteral("Extra"), at(2025, 3, 3, 9, 50), 10, kReminderOn));
+        db->events->close();
+        db->events->open();
+        QCoreApplication::processEvents();
+        QCOMPARE(alerted, (QStringList{QStringLiteral("Stand-up"), QStringLiteral("Call"),
+                                       QStringLiteral("Planning"), QStringLiteral("Extra")}));
+        QCOMPARE(service->activeReminders().size(), 4);
+
+        QSignalSpy changed(service.get(), &ReminderService::activeRemindersChanged);
+        service->reset();
+        QVERIFY(service->activeReminders().isEmpty());
+        QCOMPARE(changed.size(), 1);
+        service->checkReminders();
+        QCOMPARE(alerted.size(), 8);
+        QCOMPARE(service->activeReminders().size(), 4);
+
+        service->stop();
+        db->events->close();
+        db->events->open();
+        service->reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(alerted.size(), 8);
+        QVERIFY(service->activeReminders().isEmpty());
+    }
+
+    // An error in a check from the event loop is shown, never passed into Qt.
+    void checkErrorIsShown_data() { backends(); }
+    void checkErrorIsShown() {
+        QFETCH(Provider, provider);
+        setUp(provider);
+        QStringList shown;
+        ui::PromptService::ScopedHandler prompts([&shown](const ui::Prompt& p) {
+            shown << p.text;
+            return ui::PromptButton::Ok;
+        });
+        service->alertReminder.connect([](const Reminder& r, bool&) {
+            throw AgendixError(QStringLiteral("No answer for ") + r.caption);
+        });
+        now = at(2025, 3, 3, 9, 45);
+        service->start();
+        QCoreApplication::processEvents();
+        service->stop();
+        QCOMPARE(shown, QStringList{QStringLiteral("No answer for Stand-up")});
     }
 
     void dismissSwitchesReminderOff_data() { backends(); }
