@@ -133,6 +133,7 @@ public:
     };
 
     // Commands.
+    void bbNewEventClick();
     void bbLoginClick();
     void bbChangePasswordClick();
     void bbDatabaseParametersClick();
@@ -197,6 +198,7 @@ private:
     void SecurityManagerDisabledLogin(const QString& userName);
     void SecurityManagerCurrentUserRemoved(const QString& userName);
     void CreateViewCommands(QMenu* view, QMenu* navigation);
+    QAction* CreateNewEventCommand();
     void CreateResourcePanel();
     void ReadResourceSelection();
     void rangeUpdateTimerTick();

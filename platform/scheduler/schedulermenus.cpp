@@ -59,7 +59,8 @@ std::unique_ptr<QMenu> SchedulerMenus::cellMenu(SchedulerControl& control) {
     SchedulerControl* c = &control;
     auto menu = std::make_unique<QMenu>(c);
     menu->setObjectName(QStringLiteral("schedulerCellPopupMenu"));
-    const bool readOnly = c->resourceReadOnly(c->columnResource(c->cellColumn_)) || !c->storage_;
+    const bool readOnly = c->resourceReadOnly(c->columnResource(c->cellColumn_)) || !c->storage_ ||
+                          !c->creatingAllowed_;
     QAction* a = menu->addAction(QStringLiteral("&New Event"), c,
                                  [c] { ui::reportErrors([c] { c->newEvent(false, false); }); });
     a->setEnabled(!readOnly);
