@@ -33,8 +33,9 @@ namespace {
 
 constexpr int kMaxReminderMinutes = 4 * 7 * 24 * 60;  // four weeks
 
-QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setBuddy(buddy);
     return label;
 }
@@ -67,19 +68,20 @@ void EventEditorForm::buildControls() {
 
     teSubject = new QLineEdit(this);
     teSubject->setObjectName(QStringLiteral("teSubject"));
-    grid->addWidget(buddyLabel(QStringLiteral("&Subject:"), teSubject, this), 0, 0);
+    grid->addWidget(buddyLabel(QStringLiteral("&Subject:"), teSubject, this, "lblSubject"), 0, 0);
     grid->addWidget(teSubject, 0, 1, 1, 4);
 
     teLocation = new QLineEdit(this);
     teLocation->setObjectName(QStringLiteral("teLocation"));
-    grid->addWidget(buddyLabel(QStringLiteral("Lo&cation:"), teLocation, this), 1, 0);
+    lblLocation = buddyLabel(QStringLiteral("Lo&cation:"), teLocation, this, "lblLocation");
+    grid->addWidget(lblLocation, 1, 0);
     grid->addWidget(teLocation, 1, 1, 1, 2);
     cbLabel = new QComboBox(this);
     cbLabel->setObjectName(QStringLiteral("cbLabel"));
     const int swatch = fontMetrics().height() - 2;
     for (const EventLabel& l : eventLabels().labels())
         cbLabel->addItem(QIcon(labelSwatch(colorFromValue(l.color), swatch)), l.caption, l.color);
-    grid->addWidget(buddyLabel(QStringLiteral("La&bel:"), cbLabel, this), 1, 3);
+    grid->addWidget(buddyLabel(QStringLiteral("La&bel:"), cbLabel, this, "lblLabel"), 1, 3);
     grid->addWidget(cbLabel, 1, 4);
 
     deStart = new QDateEdit(this);
@@ -88,7 +90,7 @@ void EventEditorForm::buildControls() {
     teStart = new QTimeEdit(this);
     teStart->setObjectName(QStringLiteral("teStart"));
     teStart->setDisplayFormat(QStringLiteral("HH:mm"));
-    grid->addWidget(buddyLabel(QStringLiteral("S&tart time:"), deStart, this), 2, 0);
+    grid->addWidget(buddyLabel(QStringLiteral("S&tart time:"), deStart, this, "lblStart"), 2, 0);
     grid->addWidget(deStart, 2, 1);
     grid->addWidget(teStart, 2, 2);
     cbAllDayEvent = new QCheckBox(QStringLiteral("&All day event"), this);
@@ -101,7 +103,7 @@ void EventEditorForm::buildControls() {
     teEnd = new QTimeEdit(this);
     teEnd->setObjectName(QStringLiteral("teEnd"));
     teEnd->setDisplayFormat(QStringLiteral("HH:mm"));
-    grid->addWidget(buddyLabel(QStringLiteral("&End time:"), deEnd, this), 3, 0);
+    grid->addWidget(buddyLabel(QStringLiteral("&End time:"), deEnd, this, "lblEnd"), 3, 0);
     grid->addWidget(deEnd, 3, 1);
     grid->addWidget(teEnd, 3, 2);
 
@@ -119,7 +121,8 @@ void EventEditorForm::buildControls() {
     // In the order of the stored state numbers.
     cbShowTimeAs->addItems({QStringLiteral("Free"), QStringLiteral("Tentative"),
                             QStringLiteral("Busy"), QStringLiteral("Out of Office")});
-    grid->addWidget(buddyLabel(QStringLiteral("Sho&w time as:"), cbShowTimeAs, this), 4, 3);
+    grid->addWidget(
+        buddyLabel(QStringLiteral("Sho&w time as:"), cbShowTimeAs, this, "lblShowTimeAs"), 4, 3);
     grid->addWidget(cbShowTimeAs, 4, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
@@ -130,7 +133,8 @@ void EventEditorForm::buildControls() {
     resourceRow->setContentsMargins(0, 0, 0, 0);
     cbResources = new QComboBox(pnlResource);
     cbResources->setObjectName(QStringLiteral("cbResources"));
-    resourceRow->addWidget(buddyLabel(QStringLiteral("Reso&urce:"), cbResources, pnlResource));
+    resourceRow->addWidget(
+        buddyLabel(QStringLiteral("Reso&urce:"), cbResources, pnlResource, "lblResource"));
     resourceRow->addWidget(cbResources, 1);
     formLayout_->addWidget(pnlResource);
 

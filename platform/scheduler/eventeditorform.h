@@ -115,6 +115,7 @@ protected:
 
     QLineEdit* teSubject = nullptr;
     QLineEdit* teLocation = nullptr;
+    QLabel* lblLocation = nullptr;  // the captions are named lbl...: hide them with their boxes
     QComboBox* cbLabel = nullptr;
     QDateEdit* deStart = nullptr;
     QTimeEdit* teStart = nullptr;

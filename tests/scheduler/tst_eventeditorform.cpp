@@ -37,6 +37,7 @@ using scheduler::SchedulerEventOccurrence;
 using scheduler::SchedulerStorage;
 using scheduler::TcxEventType;
 using schedulertest::at;
+using schedulertest::dailyRule;
 
 namespace {
 
@@ -50,16 +51,6 @@ T* control(QWidget* form, const char* name) {
 
 void press(QWidget* form, const char* button) {
     QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
-}
-
-QString dailyRule(const QDateTime& start, int count) {
-    scheduler::RecurrenceInfo info;
-    info.recurrence = scheduler::TcxRecurrence::cxreDaily;
-    info.periodicity = 1;
-    info.dayType = scheduler::TcxDayType::cxdtDay;
-    info.count = count;
-    info.start = start;
-    return info.encode();
 }
 
 // A form that writes down every override point as it runs.
@@ -135,16 +126,21 @@ class TestEventEditorForm : public QObject {
         return id;
     }
 
-    QVariantMap plainRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
-                         int resource) {
-        return {{QStringLiteral("Caption"), caption},
-                {QStringLiteral("EventType"), 0},
-                {QStringLiteral("Start"), start},
-                {QStringLiteral("Finish"), finish},
-                {QStringLiteral("ResourceID"), resource},
-                {QStringLiteral("Options"), 2},
-                {QStringLiteral("State"), 2},
-                {QStringLiteral("LabelColor"), scheduler::eventLabels().at(1).color}};
+    // An ordinary event with the first real label of the list.
+    static QVariantMap plainRow(const QString& caption, const QDateTime& start,
+                                const QDateTime& finish, int resource) {
+        QVariantMap row = schedulertest::eventRow(caption, start, finish, resource);
+        row.insert(QStringLiteral("LabelColor"), scheduler::eventLabels().at(1).color);
+        return row;
+    }
+
+    // A daily series of five on Room 1 at 08:00-09:00 from Monday 3 March 2025.
+    QUuid addSeries() {
+        QVariantMap row =
+            plainRow(QStringLiteral("Stand-up"), at(2025, 3, 3, 8), at(2025, 3, 3, 9), 1);
+        row.insert(QStringLiteral("EventType"), 1);
+        row.insert(QStringLiteral("RecurrenceInfo"), dailyRule(at(2025, 3, 3, 8), 5));
+        return addEvent(row);
     }
 
     // The base editor runs the script once it is shown.
@@ -557,11 +553,7 @@ private Q_SLOTS:
     void openOccurrenceOrSeries() {
         QFETCH(QString, answer);
         setUpStorage();
-        QVariantMap row =
-            plainRow(QStringLiteral("Stand-up"), at(2025, 3, 3, 8), at(2025, 3, 3, 9), 1);
-        row.insert(QStringLiteral("EventType"), 1);
-        row.insert(QStringLiteral("RecurrenceInfo"), dailyRule(at(2025, 3, 3, 8), 5));
-        const QUuid series = addEvent(row);
+        const QUuid series = addSeries();
         QList<QStringList> buttons;
         const ui::PromptService::ScopedHandler handler([&](const ui::Prompt& p) {
             QStringList captions;
@@ -623,11 +615,7 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(int, deletedOccurrences);
         setUpStorage();
-        QVariantMap row =
-            plainRow(QStringLiteral("Stand-up"), at(2025, 3, 3, 8), at(2025, 3, 3, 9), 1);
-        row.insert(QStringLiteral("EventType"), 1);
-        row.insert(QStringLiteral("RecurrenceInfo"), dailyRule(at(2025, 3, 3, 8), 5));
-        const QUuid series = addEvent(row);
+        const QUuid series = addSeries();
         SchedulerEventOccurrence target = shown(series, 2);
         if (changedBefore) {
             SchedulerEvent* changed = storage->createOccurrence(*storage->findEvent(series), 2);

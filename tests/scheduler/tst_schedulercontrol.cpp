@@ -37,23 +37,12 @@ using scheduler::SchedulerViewType;
 using scheduler::TcxEventType;
 using scheduler::wallMsecs;
 using schedulertest::at;
+using schedulertest::eventRow;
 
 Q_DECLARE_METATYPE(SchedulerViewType)
 Q_DECLARE_METATYPE(SchedulerGroupBy)
 
 namespace {
-
-QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
-                     int resource) {
-    return {{QStringLiteral("Caption"), caption},
-            {QStringLiteral("EventType"), 0},
-            {QStringLiteral("Start"), start},
-            {QStringLiteral("Finish"), finish},
-            {QStringLiteral("ResourceID"), resource},
-            {QStringLiteral("Options"), 2},
-            {QStringLiteral("State"), 2},
-            {QStringLiteral("LabelColor"), 255}};
-}
 
 QStringList actionTexts(const QMenu& menu) {
     QStringList texts;
@@ -158,22 +147,12 @@ class TestSchedulerControl : public QObject {
         QTest::mouseRelease(area, Qt::LeftButton, release, to);
     }
 
-    QString weeklyRule(const QDateTime& start) {
-        scheduler::RecurrenceInfo info;
-        info.recurrence = scheduler::TcxRecurrence::cxreDaily;
-        info.periodicity = 1;
-        info.dayType = scheduler::TcxDayType::cxdtDay;
-        info.count = 5;
-        info.start = start;
-        return info.encode();
-    }
-
     // A daily series of five on resource 1 at 08:00-09:00 from Monday 3 March 2025.
     QUuid addSeries() {
         QVariantMap row =
             eventRow(QStringLiteral("Stand-up"), at(2025, 3, 3, 8), at(2025, 3, 3, 9), 1);
         row.insert(QStringLiteral("EventType"), 1);
-        row.insert(QStringLiteral("RecurrenceInfo"), weeklyRule(at(2025, 3, 3, 8)));
+        row.insert(QStringLiteral("RecurrenceInfo"), schedulertest::dailyRule(at(2025, 3, 3, 8)));
         const QUuid id = db->insertEvent(row);
         db->events->close();
         db->events->open();
