@@ -232,6 +232,9 @@ void TResourcesSchedulerForm::connectCommand(QAction* action, std::function<void
 void TResourcesSchedulerForm::CreateCommands() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("bsiFile"));
+    QAction* newEvent = CreateNewEventCommand();
+    file->addAction(newEvent);
+    file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("bbExit"));
     exit->setStatusTip(QStringLiteral("Exit"));
@@ -245,6 +248,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     defaultBar_->setObjectName(QStringLiteral("barDefault"));
     defaultBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     defaultBar_->setIconSize(QSize(32, 32));
+    defaultBar_->addAction(newEvent);
     CreateViewCommands(view, navigation);
     CreateReminderCommands(view);
 

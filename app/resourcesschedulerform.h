@@ -136,6 +136,7 @@ public:
     };
 
     // Commands.
+    void bbNewEventClick();
     void bbLoginClick();
     void bbChangePasswordClick();
     void bbDatabaseParametersClick();
@@ -210,6 +211,7 @@ private:
     void SecurityManagerDisabledLogin(const QString& userName);
     void SecurityManagerCurrentUserRemoved(const QString& userName);
     void CreateViewCommands(QMenu* view, QMenu* navigation);
+    QAction* CreateNewEventCommand();
     void CreateResourcePanel();
     void CreateReminderCommands(QMenu* view);
     // The reminders of a logged-in user are checked; nobody's are kept after a logout.

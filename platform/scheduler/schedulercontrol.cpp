@@ -584,7 +584,7 @@ bool SchedulerControl::editEvent(const SchedulerEventOccurrence& occurrence, boo
 }
 
 bool SchedulerControl::newEvent(bool allDay, bool recurring) {
-    if (!storage_)
+    if (!storage_ || !creatingAllowed_)
         return false;
     qint64 start = cellStart_;
     qint64 finish = cellFinish_;

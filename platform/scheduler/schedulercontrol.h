@@ -118,6 +118,9 @@ public:
     // was saved.
     bool editEvent(const SchedulerEventOccurrence& event, bool checkReadOnly,
                    bool forcePatternEditing);
+    // Whether the user may create events in the control; on by default.
+    void setCreatingAllowed(bool allowed) { creatingAllowed_ = allowed; }
+    bool isCreatingAllowed() const { return creatingAllowed_; }
     // A new event in the selected cells through the editor; false when refused or cancelled.
     bool newEvent(bool allDay, bool recurring);
     void deleteSelectedEvents();
@@ -248,6 +251,7 @@ private:
     DateNavigator* navigator_ = nullptr;
     ControlBox* controlBox_ = nullptr;
     bool syncingNavigator_ = false;
+    bool creatingAllowed_ = true;
     SchedulerInPlaceEditor* inPlace_ = nullptr;
 };
 

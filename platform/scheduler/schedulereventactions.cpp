@@ -1,6 +1,6 @@
 #include "schedulereventactions.h"
 
-#include "defaulteventeditor.h"
+#include "eventeditorform.h"
 #include "recurrenceinfo.h"
 #include "schedulertime.h"
 
@@ -44,11 +44,14 @@ auto holdingEvents(SchedulerStorage& storage, F&& action) {
 SeriesChoice askOccurrenceOrSeries(const QString& caption, const QString& verb) {
     ui::Prompt prompt;
     prompt.text = QStringLiteral(
-                      "\"%1\" is a recurring event. Do you want to %2 only this occurrence?\n\n"
-                      "Yes: this occurrence only.\nNo: the whole series.")
+                      "\"%1\" is a recurring event. Do you want to %2 only this occurrence or "
+                      "the whole series?")
                       .arg(caption, verb);
     prompt.icon = ui::PromptIcon::Confirmation;
     prompt.buttons = ui::PromptButton::Yes | ui::PromptButton::No | ui::PromptButton::Cancel;
+    prompt.buttonTexts = {{ui::PromptButton::Yes, QStringLiteral("This occurrence")},
+                          {ui::PromptButton::No, QStringLiteral("The whole series")},
+                          {ui::PromptButton::Cancel, QStringLiteral("Cancel")}};
     prompt.defaultButton = ui::PromptButton::Yes;
     switch (ui::PromptService::show(prompt)) {
         case ui::PromptButton::Yes:
@@ -155,29 +158,34 @@ void SchedulerEventActions::setTimes(const SchedulerEventOccurrence& occurrence,
 
 bool SchedulerEventActions::runEditor(SchedulerEvent* event, bool readOnly, bool isNew,
                                       bool recurring, QWidget* parent) {
-    EventEditorRequest request{event, storage_, readOnly, isNew, recurring, parent};
-    std::unique_ptr<QDialog> dialog = cxEventEditorClass
-                                          ? cxEventEditorClass(request)
-                                          : std::make_unique<DefaultEventEditor>(request);
-    if (!dialog) {
-        if (isNew)
-            event->CancelEditing();
-        return false;
-    }
+    const EventEditorRequest request{event, storage_, readOnly, isNew, recurring, parent};
+    // The edit bracket is the editor's working copy: the form posts it, or it is dropped here.
     event->BeginEditing();
-    bool accepted = false;
+    std::unique_ptr<EventEditorForm> form;
     try {
-        accepted = dialog->exec() == QDialog::Accepted && !readOnly;
+        form = cxEventEditorClass ? cxEventEditorClass(request)
+                                  : std::make_unique<EventEditorForm>(request);
+        if (form) {
+            form->initialize();
+            form->SetReadOnly(readOnly);
+            form->ShowModal();
+        }
     } catch (...) {
-        event->CancelEditing();
+        // A deleted event is gone; a failed post has closed the bracket itself.
+        if ((!form || !form->isDeleted()) && event->isEditing())
+            event->CancelEditing();
         throw;
     }
-    dialog.reset();
-    if (accepted)
-        event->EndEditing();
-    else
+    if (!form) {
         event->CancelEditing();
-    return accepted;
+        return false;
+    }
+    const bool saved = form->isSaved();
+    const bool deleted = form->isDeleted();
+    form.reset();
+    if (!saved && !deleted)
+        event->CancelEditing();
+    return saved || deleted;
 }
 
 bool SchedulerEventActions::edit(const SchedulerEventOccurrence& occurrence, bool checkReadOnly,
@@ -230,23 +238,31 @@ void SchedulerEventActions::remove(const SchedulerEventOccurrence& occurrence) {
         return;
     }
     holdingEvents(*storage_, [&] {
-        const SeriesChoice choice =
-            askOccurrenceOrSeries(occurrence.event->caption(), QStringLiteral("delete"));
-        if (choice == SeriesChoice::Cancel)
-            return;
-        SchedulerEvent* pattern = occurrence.type == TcxEventType::etCustom
-                                      ? storage_->findEvent(occurrence.event->parentId())
-                                      : occurrence.event;
-        if (pattern == nullptr) {
-            // A changed occurrence whose series is not loaded: it alone goes.
-            occurrence.event->setEventType(TcxEventType::etException);
-            return;
-        }
-        if (choice == SeriesChoice::Series)
-            storage_->deleteEvent(pattern);
-        else
-            storage_->deleteOccurrence(pattern, occurrence.recurrenceIndex);
+        removeAs(occurrence,
+                 askOccurrenceOrSeries(occurrence.event->caption(), QStringLiteral("delete")));
     });
+}
+
+void SchedulerEventActions::removeAs(const SchedulerEventOccurrence& occurrence,
+                                     SeriesChoice choice) {
+    if (!storage_ || occurrence.event == nullptr || choice == SeriesChoice::Cancel)
+        return;
+    if (!isSeriesMember(occurrence)) {
+        storage_->deleteEvent(occurrence.event);
+        return;
+    }
+    SchedulerEvent* pattern = occurrence.type == TcxEventType::etCustom
+                                  ? storage_->findEvent(occurrence.event->parentId())
+                                  : occurrence.event;
+    if (pattern == nullptr) {
+        // A changed occurrence whose series is not loaded: it alone goes.
+        occurrence.event->setEventType(TcxEventType::etException);
+        return;
+    }
+    if (choice == SeriesChoice::Series)
+        storage_->deleteEvent(pattern);
+    else
+        storage_->deleteOccurrence(pattern, occurrence.recurrenceIndex);
 }
 
 }  // namespace scheduler

@@ -2,36 +2,21 @@
 
 #include "schedulerstorage.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace scheduler {
-
-// What the control hands to the event editor. The event is inside an edit bracket: the control
-// posts it when the dialog is accepted and drops the changes otherwise.
-struct EventEditorRequest {
-    SchedulerEvent* event = nullptr;
-    SchedulerStorage* storage = nullptr;
-    bool readOnly = false;
-    bool newEvent = false;
-    bool recurring = false;  // a new recurring event: the editor should open its recurrence
-    QWidget* parent = nullptr;
-};
-using EventEditorFactory = std::function<std::unique_ptr<QDialog>(const EventEditorRequest&)>;
-
-// The program's event editor, set once at start-up. While it is empty the control opens a
-// small editor of its own.
-inline EventEditorFactory cxEventEditorClass;
 
 // What an action on one occurrence of a series is meant for.
 enum class SeriesChoice { Cancel, Occurrence, Series };
 
 // Asks whether to `verb` ("change", "open", "delete") only this occurrence of the series
-// with the caption, or the whole series.
+// with the caption, or the whole series; the buttons name the choices.
 SeriesChoice askOccurrenceOrSeries(const QString& caption, const QString& verb);
 
 // The changes the scheduler's gestures and commands make to events: each goes through the
@@ -62,6 +47,9 @@ public:
                 QWidget* parent);
     // Deletes a shown event; an occurrence asks whether it alone or its series goes.
     void remove(const SchedulerEventOccurrence& occurrence);
+    // Deletes a shown event with the answer already given: for an occurrence, it alone or its
+    // series; Cancel deletes nothing.
+    void removeAs(const SchedulerEventOccurrence& occurrence, SeriesChoice choice);
 
 private:
     // The event an action on the occurrence is for, after asking; nullptr when cancelled.

@@ -18,9 +18,7 @@
 
 namespace scheduler {
 
-namespace {
-
-QPixmap colorSwatch(const QColor& color, int size) {
+QPixmap labelSwatch(const QColor& color, int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -29,6 +27,8 @@ QPixmap colorSwatch(const QColor& color, int size) {
     p.drawRect(0, 0, size - 1, size - 1);
     return pixmap;
 }
+
+namespace {
 
 void goToDateDialog(SchedulerControl& control) {
     SchedulerControl* c = &control;
@@ -59,7 +59,8 @@ std::unique_ptr<QMenu> SchedulerMenus::cellMenu(SchedulerControl& control) {
     SchedulerControl* c = &control;
     auto menu = std::make_unique<QMenu>(c);
     menu->setObjectName(QStringLiteral("schedulerCellPopupMenu"));
-    const bool readOnly = c->resourceReadOnly(c->columnResource(c->cellColumn_)) || !c->storage_;
+    const bool readOnly = c->resourceReadOnly(c->columnResource(c->cellColumn_)) || !c->storage_ ||
+                          !c->creatingAllowed_;
     QAction* a = menu->addAction(QStringLiteral("&New Event"), c,
                                  [c] { ui::reportErrors([c] { c->newEvent(false, false); }); });
     a->setEnabled(!readOnly);
@@ -121,7 +122,7 @@ std::unique_ptr<QMenu> SchedulerMenus::eventMenu(SchedulerControl& control) {
     const int current = events.size() == 1 ? events.front().event->labelColor() : -1;
     const int swatch = c->fontMetrics().height() - 2;
     for (const EventLabel& label : eventLabels().labels()) {
-        QAction* a = labels->addAction(QIcon(colorSwatch(colorFromValue(label.color), swatch)),
+        QAction* a = labels->addAction(QIcon(labelSwatch(colorFromValue(label.color), swatch)),
                                        label.caption);
         a->setCheckable(true);
         a->setChecked(label.color == current);

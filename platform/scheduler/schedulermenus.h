@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
+
 #include <memory>
 
 class QMenu;
 
 namespace scheduler {
+
+// A square of the colour with a thin frame, `size` pixels wide: a label's picture in menus and
+// lists. An invalid colour gives the frame alone.
+QPixmap labelSwatch(const QColor& color, int size);
 
 class SchedulerControl;
 

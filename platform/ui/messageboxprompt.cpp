@@ -2,6 +2,7 @@
 
 #include "promptservice.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -50,6 +51,10 @@ PromptButton showMessageBox(const Prompt& prompt) {
             buttons |= standardButton(b);
     }
     QMessageBox box(icon, prompt.caption, prompt.text, buttons, QApplication::activeWindow());
+    for (const auto& entry : prompt.buttonTexts) {
+        if (QAbstractButton* button = box.button(standardButton(entry.first)))
+            button->setText(entry.second);
+    }
     if (prompt.defaultButton != PromptButton::None)
         box.setDefaultButton(standardButton(prompt.defaultButton));
     switch (box.exec()) {

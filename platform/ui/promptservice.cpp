@@ -19,6 +19,36 @@ PromptService::Handler& defaultHandler() {
 
 }  // namespace
 
+QString Prompt::buttonText(PromptButton button) const {
+    for (const auto& entry : buttonTexts) {
+        if (entry.first == button)
+            return entry.second;
+    }
+    switch (button) {
+        case PromptButton::Ok:
+            return QStringLiteral("OK");
+        case PromptButton::Cancel:
+            return QStringLiteral("Cancel");
+        case PromptButton::Yes:
+            return QStringLiteral("Yes");
+        case PromptButton::No:
+            return QStringLiteral("No");
+        case PromptButton::None:
+            break;
+    }
+    return {};
+}
+
+PromptButton Prompt::buttonNamed(const QString& text) const {
+    const auto plain = [](QString s) { return s.remove(QLatin1Char('&')); };
+    for (PromptButton b :
+         {PromptButton::Ok, PromptButton::Cancel, PromptButton::Yes, PromptButton::No}) {
+        if (buttons.testFlag(b) && plain(buttonText(b)) == plain(text))
+            return b;
+    }
+    return PromptButton::None;
+}
+
 QString PromptService::applicationTitle() {
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("Agendix") : name;
@@ -40,15 +70,15 @@ PromptButton PromptService::show(Prompt prompt) {
 }
 
 PromptButton PromptService::error(const QString& text) {
-    return show({{}, text, PromptIcon::Error, PromptButton::Ok, PromptButton::Ok});
+    return show({{}, text, PromptIcon::Error, PromptButton::Ok, PromptButton::Ok, {}});
 }
 
 PromptButton PromptService::warning(const QString& text) {
-    return show({{}, text, PromptIcon::Warning, PromptButton::Ok, PromptButton::Ok});
+    return show({{}, text, PromptIcon::Warning, PromptButton::Ok, PromptButton::Ok, {}});
 }
 
 PromptButton PromptService::information(const QString& text) {
-    return show({{}, text, PromptIcon::Information, PromptButton::Ok, PromptButton::Ok});
+    return show({{}, text, PromptIcon::Information, PromptButton::Ok, PromptButton::Ok, {}});
 }
 
 bool PromptService::confirm(const QString& text) {
@@ -56,7 +86,8 @@ bool PromptService::confirm(const QString& text) {
                  text,
                  PromptIcon::Confirmation,
                  PromptButton::Ok | PromptButton::Cancel,
-                 PromptButton::Ok}) == PromptButton::Ok;
+                 PromptButton::Ok,
+                 {}}) == PromptButton::Ok;
 }
 
 void PromptService::setDefaultHandler(Handler handler) {

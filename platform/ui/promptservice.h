@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QFlags>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace ui {
 
@@ -20,6 +22,14 @@ struct Prompt {
     PromptIcon icon = PromptIcon::Information;
     PromptButtons buttons = PromptButton::Ok;
     PromptButton defaultButton = PromptButton::None;
+    // Captions that replace the standard ones of some buttons, so that a question can name its
+    // choices ("This occurrence" on the Yes button, say).
+    QList<std::pair<PromptButton, QString>> buttonTexts;
+
+    // The caption the button shows: its own text when one is set, else the standard one.
+    QString buttonText(PromptButton button) const;
+    // The button of the prompt showing `text` (mnemonic marks ignored); None when there is none.
+    PromptButton buttonNamed(const QString& text) const;
 };
 
 // Every message box and question of the program goes through here, so that tests can answer

@@ -6,6 +6,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/scheduler/recurrenceinfo.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -166,6 +167,30 @@ struct StorageDatabase {
 
 inline QDateTime at(int y, int m, int d, int h = 0, int min = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+// The columns of an ordinary event: enabled, busy, label colour 255.
+inline QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
+                            int resource) {
+    return {{QStringLiteral("Caption"), caption},
+            {QStringLiteral("EventType"), 0},
+            {QStringLiteral("Start"), start},
+            {QStringLiteral("Finish"), finish},
+            {QStringLiteral("ResourceID"), resource},
+            {QStringLiteral("Options"), 2},
+            {QStringLiteral("State"), 2},
+            {QStringLiteral("LabelColor"), 255}};
+}
+
+// The stored recurrence of a daily series of `count` occurrences from `start`.
+inline QString dailyRule(const QDateTime& start, int count = 5) {
+    scheduler::RecurrenceInfo info;
+    info.recurrence = scheduler::TcxRecurrence::cxreDaily;
+    info.periodicity = 1;
+    info.dayType = scheduler::TcxDayType::cxdtDay;
+    info.count = count;
+    info.start = start;
+    return info.encode();
 }
 
 }  // namespace schedulertest

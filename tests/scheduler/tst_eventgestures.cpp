@@ -1,10 +1,10 @@
 // Every gesture that starts on an event acts on the event under the pointer, and only on it: the
 // events are found where they are painted (by their label colour in a grab of the shown view),
 // in all four views and both groupings, with rows whose keys other programs wrote in other forms.
+#include "editorfixture.h"
 #include "fixedzone.h"
 #include "storagefixture.h"
 
-#include "platform/scheduler/defaulteventeditor.h"
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerstorage.h"
 
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QStringList opened;
         scheduler::cxEventEditorClass = [&](const scheduler::EventEditorRequest& request) {
             opened << request.event->caption();
-            return std::unique_ptr<QDialog>();
+            return std::unique_ptr<scheduler::EventEditorForm>();
         };
         QStringList menuTargets;
         connect(control.get(), &SchedulerControl::eventPopupMenuPopup, this,
@@ -411,17 +411,11 @@ private Q_SLOTS:
         area->setFocus();
 
         QList<bool> editorReadOnly;
-        scheduler::cxEventEditorClass = [&](const scheduler::EventEditorRequest& request) {
-            editorReadOnly << request.readOnly;
-            auto dialog = std::make_unique<QDialog>(request.parent);
-            QDialog* d = dialog.get();
-            scheduler::SchedulerEvent* e = request.event;
-            QTimer::singleShot(0, d, [d, e] {
-                e->setCaption(QStringLiteral("Edited"));
-                d->accept();
+        scheduler::cxEventEditorClass =
+            schedulertest::typingEditor([&](const scheduler::EventEditorRequest& request) {
+                editorReadOnly << request.readOnly;
+                return QStringLiteral("Edited");
             });
-            return dialog;
-        };
         const QMap<QString, StoredRow> before = storedRows();
 
         if (gesture == QStringLiteral("double click cell")) {

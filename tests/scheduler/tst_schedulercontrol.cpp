@@ -1,11 +1,11 @@
 // The scheduler control over a storage bound to real SQLite datasets: its day and view
 // commands, grouping, hit-testing, dragging, recurring events, menus and layout file.
+#include "editorfixture.h"
 #include "fixedzone.h"
 #include "storagefixture.h"
 
 #include "platform/scheduler/controlbox.h"
 #include "platform/scheduler/datenavigator.h"
-#include "platform/scheduler/defaulteventeditor.h"
 #include "platform/scheduler/eventlabels.h"
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/schedulercontrol.h"
@@ -37,24 +37,12 @@ using scheduler::SchedulerViewType;
 using scheduler::TcxEventType;
 using scheduler::wallMsecs;
 using schedulertest::at;
+using schedulertest::eventRow;
 
 Q_DECLARE_METATYPE(SchedulerViewType)
 Q_DECLARE_METATYPE(SchedulerGroupBy)
-Q_DECLARE_METATYPE(ui::PromptButton)
 
 namespace {
-
-QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
-                     int resource) {
-    return {{QStringLiteral("Caption"), caption},
-            {QStringLiteral("EventType"), 0},
-            {QStringLiteral("Start"), start},
-            {QStringLiteral("Finish"), finish},
-            {QStringLiteral("ResourceID"), resource},
-            {QStringLiteral("Options"), 2},
-            {QStringLiteral("State"), 2},
-            {QStringLiteral("LabelColor"), 255}};
-}
 
 QStringList actionTexts(const QMenu& menu) {
     QStringList texts;
@@ -159,22 +147,12 @@ class TestSchedulerControl : public QObject {
         QTest::mouseRelease(area, Qt::LeftButton, release, to);
     }
 
-    QString weeklyRule(const QDateTime& start) {
-        scheduler::RecurrenceInfo info;
-        info.recurrence = scheduler::TcxRecurrence::cxreDaily;
-        info.periodicity = 1;
-        info.dayType = scheduler::TcxDayType::cxdtDay;
-        info.count = 5;
-        info.start = start;
-        return info.encode();
-    }
-
     // A daily series of five on resource 1 at 08:00-09:00 from Monday 3 March 2025.
     QUuid addSeries() {
         QVariantMap row =
             eventRow(QStringLiteral("Stand-up"), at(2025, 3, 3, 8), at(2025, 3, 3, 9), 1);
         row.insert(QStringLiteral("EventType"), 1);
-        row.insert(QStringLiteral("RecurrenceInfo"), weeklyRule(at(2025, 3, 3, 8)));
+        row.insert(QStringLiteral("RecurrenceInfo"), schedulertest::dailyRule(at(2025, 3, 3, 8)));
         const QUuid id = db->insertEvent(row);
         db->events->close();
         db->events->open();
@@ -559,18 +537,20 @@ private Q_SLOTS:
     }
 
     void occurrenceOrSeries_data() {
-        QTest::addColumn<ui::PromptButton>("answer");
+        QTest::addColumn<QString>("answer");  // the caption of the button pressed
         // A refresh can run while the question waits (its event loop): the events must
         // outlive it.
         QTest::addColumn<bool>("reloadWhileAsking");
-        QTest::newRow("this occurrence") << ui::PromptButton::Yes << false;
-        QTest::newRow("the series") << ui::PromptButton::No << false;
-        QTest::newRow("cancel") << ui::PromptButton::Cancel << false;
-        QTest::newRow("this occurrence, reloaded meanwhile") << ui::PromptButton::Yes << true;
-        QTest::newRow("the series, reloaded meanwhile") << ui::PromptButton::No << true;
+        const QString occurrence = QStringLiteral("This occurrence");
+        const QString series = QStringLiteral("The whole series");
+        QTest::newRow("this occurrence") << occurrence << false;
+        QTest::newRow("the series") << series << false;
+        QTest::newRow("cancel") << QStringLiteral("Cancel") << false;
+        QTest::newRow("this occurrence, reloaded meanwhile") << occurrence << true;
+        QTest::newRow("the series, reloaded meanwhile") << series << true;
     }
     void occurrenceOrSeries() {
-        QFETCH(ui::PromptButton, answer);
+        QFETCH(QString, answer);
         QFETCH(bool, reloadWhileAsking);
         setUpStorage();
         const QUuid series = addSeries();
@@ -584,7 +564,7 @@ private Q_SLOTS:
                 db->events->close();
                 db->events->open();
             }
-            return answer;
+            return p.buttonNamed(answer);
         });
         // The third occurrence (Wednesday) moves from 08:00 to 09:30 on Wednesday.
         const QRect box = boxOf(series, 2);
@@ -595,7 +575,7 @@ private Q_SLOTS:
         const QVariant changed =
             db->other->scalar(QStringLiteral("SELECT count(*) FROM \"SchedulerTable\" WHERE "
                                              "\"EventType\" = 4 AND \"RecurrenceIndex\" = 2"));
-        if (answer == ui::PromptButton::Yes) {
+        if (answer == QStringLiteral("This occurrence")) {
             QCOMPARE(changed.toInt(), 1);
             QCOMPARE(db->storedDateTime(series, QStringLiteral("Start")), at(2025, 3, 3, 8));
             const QVariant start = db->other->scalar(
@@ -603,7 +583,7 @@ private Q_SLOTS:
             QCOMPARE(
                 db->dialect().fromDatabase(start, QMetaType(QMetaType::QDateTime)).toDateTime(),
                 at(2025, 3, 5, 9, 30));
-        } else if (answer == ui::PromptButton::No) {
+        } else if (answer == QStringLiteral("The whole series")) {
             QCOMPARE(changed.toInt(), 0);
             QCOMPARE(db->storedDateTime(series, QStringLiteral("Start")), at(2025, 3, 3, 9, 30));
             QCOMPARE(db->storedDateTime(series, QStringLiteral("Finish")), at(2025, 3, 3, 10, 30));
@@ -617,7 +597,7 @@ private Q_SLOTS:
         setUpStorage();
         const QUuid series = addSeries();
         ui::PromptService::ScopedHandler handler(
-            [](const ui::Prompt&) { return ui::PromptButton::Yes; });
+            [](const ui::Prompt& p) { return p.buttonNamed(QStringLiteral("This occurrence")); });
         const auto shown = control->findShownEvent(series);
         QVERIFY(shown.has_value());
         QCOMPARE(shown->type, TcxEventType::etOccurrence);
@@ -872,17 +852,11 @@ private Q_SLOTS:
     void doubleClickOpensRegisteredEditor() {
         setUpStorage();
         int opened = 0;
-        scheduler::cxEventEditorClass = [&](const scheduler::EventEditorRequest& request) {
-            ++opened;
-            auto dialog = std::make_unique<QDialog>(request.parent);
-            SchedulerEvent* e = request.event;
-            QDialog* d = dialog.get();
-            QTimer::singleShot(0, d, [d, e, newEvent = request.newEvent] {
-                e->setCaption(newEvent ? QStringLiteral("New") : QStringLiteral("Edited"));
-                d->accept();
+        scheduler::cxEventEditorClass =
+            schedulertest::typingEditor([&](const scheduler::EventEditorRequest& request) {
+                ++opened;
+                return request.newEvent ? QStringLiteral("New") : QStringLiteral("Edited");
             });
-            return dialog;
-        };
         QTest::mouseDClick(control->viewArea(), Qt::LeftButton, {}, boxOf(planning).center());
         QCOMPARE(opened, 1);
         QCOMPARE(db->stored(planning, QStringLiteral("Caption")).toString(),
@@ -898,13 +872,14 @@ private Q_SLOTS:
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
             auto* editor =
-                qobject_cast<scheduler::DefaultEventEditor*>(QApplication::activeModalWidget());
+                qobject_cast<scheduler::EventEditorForm*>(QApplication::activeModalWidget());
             if (!editor)
                 return;
             seen = true;
-            auto* caption = editor->findChild<QLineEdit*>();
+            auto* caption = editor->findChild<QLineEdit*>(QStringLiteral("teSubject"));
             caption->setText(QStringLiteral("Planning, moved"));
-            editor->accept();
+            QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("btnOk")),
+                              Qt::LeftButton);
         });
         QVERIFY(control->editEvent(*control->findShownEvent(planning), true, false));
         QVERIFY(seen);

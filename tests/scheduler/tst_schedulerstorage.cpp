@@ -20,32 +20,10 @@ using scheduler::SchedulerEvent;
 using scheduler::SchedulerStorage;
 using scheduler::TcxEventType;
 using schedulertest::at;
+using schedulertest::dailyRule;
+using schedulertest::eventRow;
 
-namespace {
-
-QString dailyRule(const QDateTime& start) {
-    scheduler::RecurrenceInfo info;
-    info.recurrence = scheduler::TcxRecurrence::cxreDaily;
-    info.periodicity = 1;
-    info.dayType = scheduler::TcxDayType::cxdtDay;
-    info.count = 5;
-    info.start = start;
-    return info.encode();
-}
-
-QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
-                     int resource) {
-    return {{QStringLiteral("Caption"), caption},
-            {QStringLiteral("EventType"), 0},
-            {QStringLiteral("Start"), start},
-            {QStringLiteral("Finish"), finish},
-            {QStringLiteral("ResourceID"), resource},
-            {QStringLiteral("Options"), 2},
-            {QStringLiteral("State"), 2},
-            {QStringLiteral("LabelColor"), 255}};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestSchedulerStorage : public QObject {
     Q_OBJECT

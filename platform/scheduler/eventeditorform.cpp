@@ -1,0 +1,505 @@
+#include "eventeditorform.h"
+
+#include "eventlabels.h"
+#include "recurrencedescription.h"
+#include "schedulereventactions.h"
+#include "schedulermenus.h"
+#include "schedulertime.h"
+
+#include "platform/ui/errorreport.h"
+#include "platform/ui/promptservice.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace scheduler {
+
+namespace {
+
+constexpr int kMaxReminderMinutes = 4 * 7 * 24 * 60;  // four weeks
+
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const char* name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setBuddy(buddy);
+    return label;
+}
+
+// Runs a handler of the dialog with its errors shown, never passed on to Qt.
+template <typename F>
+auto reporting(F f) {
+    return [f = std::move(f)] { ui::reportErrors(f); };
+}
+
+}  // namespace
+
+EventEditorForm::EventEditorForm(const EventEditorRequest& request)
+    : QDialog(request.parent),
+      request_(request),
+      event_(request.event),
+      storage_(request.storage),
+      resourcePanelVisible_(request.storage && request.storage->resourceCount() > 0) {
+    setObjectName(QStringLiteral("EventEditorForm"));
+    buildControls();
+    watchChanges();
+}
+
+EventEditorForm::~EventEditorForm() = default;
+
+void EventEditorForm::buildControls() {
+    formLayout_ = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    formLayout_->addLayout(grid);
+
+    teSubject = new QLineEdit(this);
+    teSubject->setObjectName(QStringLiteral("teSubject"));
+    grid->addWidget(buddyLabel(QStringLiteral("&Subject:"), teSubject, this, "lblSubject"), 0, 0);
+    grid->addWidget(teSubject, 0, 1, 1, 4);
+
+    teLocation = new QLineEdit(this);
+    teLocation->setObjectName(QStringLiteral("teLocation"));
+    lblLocation = buddyLabel(QStringLiteral("Lo&cation:"), teLocation, this, "lblLocation");
+    grid->addWidget(lblLocation, 1, 0);
+    grid->addWidget(teLocation, 1, 1, 1, 2);
+    cbLabel = new QComboBox(this);
+    cbLabel->setObjectName(QStringLiteral("cbLabel"));
+    const int swatch = fontMetrics().height() - 2;
+    for (const EventLabel& l : eventLabels().labels())
+        cbLabel->addItem(QIcon(labelSwatch(colorFromValue(l.color), swatch)), l.caption, l.color);
+    grid->addWidget(buddyLabel(QStringLiteral("La&bel:"), cbLabel, this, "lblLabel"), 1, 3);
+    grid->addWidget(cbLabel, 1, 4);
+
+    deStart = new QDateEdit(this);
+    deStart->setObjectName(QStringLiteral("deStart"));
+    deStart->setCalendarPopup(true);
+    teStart = new QTimeEdit(this);
+    teStart->setObjectName(QStringLiteral("teStart"));
+    teStart->setDisplayFormat(QStringLiteral("HH:mm"));
+    grid->addWidget(buddyLabel(QStringLiteral("S&tart time:"), deStart, this, "lblStart"), 2, 0);
+    grid->addWidget(deStart, 2, 1);
+    grid->addWidget(teStart, 2, 2);
+    cbAllDayEvent = new QCheckBox(QStringLiteral("&All day event"), this);
+    cbAllDayEvent->setObjectName(QStringLiteral("cbAllDayEvent"));
+    grid->addWidget(cbAllDayEvent, 2, 3, 1, 2);
+
+    deEnd = new QDateEdit(this);
+    deEnd->setObjectName(QStringLiteral("deEnd"));
+    deEnd->setCalendarPopup(true);
+    teEnd = new QTimeEdit(this);
+    teEnd->setObjectName(QStringLiteral("teEnd"));
+    teEnd->setDisplayFormat(QStringLiteral("HH:mm"));
+    grid->addWidget(buddyLabel(QStringLiteral("&End time:"), deEnd, this, "lblEnd"), 3, 0);
+    grid->addWidget(deEnd, 3, 1);
+    grid->addWidget(teEnd, 3, 2);
+
+    cbReminder = new QCheckBox(QStringLiteral("Re&minder:"), this);
+    cbReminder->setObjectName(QStringLiteral("cbReminder"));
+    seReminderMinutes = new QSpinBox(this);
+    seReminderMinutes->setObjectName(QStringLiteral("seReminderMinutes"));
+    seReminderMinutes->setRange(0, kMaxReminderMinutes);
+    seReminderMinutes->setSuffix(QStringLiteral(" minutes before start"));
+    seReminderMinutes->setEnabled(false);
+    grid->addWidget(cbReminder, 4, 0);
+    grid->addWidget(seReminderMinutes, 4, 1, 1, 2);
+    cbShowTimeAs = new QComboBox(this);
+    cbShowTimeAs->setObjectName(QStringLiteral("cbShowTimeAs"));
+    // In the order of the stored state numbers.
+    cbShowTimeAs->addItems({QStringLiteral("Free"), QStringLiteral("Tentative"),
+                            QStringLiteral("Busy"), QStringLiteral("Out of Office")});
+    grid->addWidget(
+        buddyLabel(QStringLiteral("Sho&w time as:"), cbShowTimeAs, this, "lblShowTimeAs"), 4, 3);
+    grid->addWidget(cbShowTimeAs, 4, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+
+    pnlResource = new QWidget(this);
+    pnlResource->setObjectName(QStringLiteral("pnlResource"));
+    auto* resourceRow = new QHBoxLayout(pnlResource);
+    resourceRow->setContentsMargins(0, 0, 0, 0);
+    cbResources = new QComboBox(pnlResource);
+    cbResources->setObjectName(QStringLiteral("cbResources"));
+    resourceRow->addWidget(
+        buddyLabel(QStringLiteral("Reso&urce:"), cbResources, pnlResource, "lblResource"));
+    resourceRow->addWidget(cbResources, 1);
+    formLayout_->addWidget(pnlResource);
+
+    lblConflicts = new QLabel(QStringLiteral("Conflicts with another event."), this);
+    lblConflicts->setObjectName(QStringLiteral("lblConflicts"));
+    lblConflicts->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblConflicts->hide();
+    formLayout_->addWidget(lblConflicts);
+
+    meMessage = new QPlainTextEdit(this);
+    meMessage->setObjectName(QStringLiteral("meMessage"));
+    meMessage->setTabChangesFocus(true);
+    formLayout_->addWidget(meMessage, 1);
+
+    auto* recurrenceRow = new QHBoxLayout;
+    btnRecurrence = new QPushButton(QStringLiteral("&Recurrence..."), this);
+    btnRecurrence->setObjectName(QStringLiteral("btnRecurrence"));
+    btnRecurrence->setAutoDefault(false);
+    lblRecurrence = new QLabel(this);
+    lblRecurrence->setObjectName(QStringLiteral("lblRecurrence"));
+    lblRecurrence->setWordWrap(true);
+    recurrenceRow->addWidget(btnRecurrence);
+    recurrenceRow->addWidget(lblRecurrence, 1);
+    formLayout_->addLayout(recurrenceRow);
+
+    auto* buttons = new QHBoxLayout;
+    btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    btnDelete->setAutoDefault(false);
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    buttons->addWidget(btnDelete);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    formLayout_->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnDelete, &QPushButton::clicked, this, reporting([this] { deleteClicked(); }));
+    connect(btnRecurrence, &QPushButton::clicked, this, reporting([this] { editRecurrence(); }));
+    connect(cbReminder, &QCheckBox::toggled, seReminderMinutes, &QWidget::setEnabled);
+    resize(560, 420);
+}
+
+void EventEditorForm::watchChanges() {
+    const auto touched = [this] {
+        if (!loading_)
+            modified_ = true;
+    };
+    const auto timesTouched = [this, touched] {
+        touched();
+        if (!loading_)
+            ui::reportErrors([this] { updateConflicts(); });
+    };
+    connect(teSubject, &QLineEdit::textChanged, this, touched);
+    connect(teLocation, &QLineEdit::textChanged, this, touched);
+    connect(meMessage, &QPlainTextEdit::textChanged, this, touched);
+    connect(cbLabel, &QComboBox::currentIndexChanged, this, touched);
+    connect(cbShowTimeAs, &QComboBox::currentIndexChanged, this, touched);
+    connect(cbReminder, &QCheckBox::toggled, this, touched);
+    connect(seReminderMinutes, &QSpinBox::valueChanged, this, touched);
+    connect(cbResources, &QComboBox::currentIndexChanged, this, timesTouched);
+    connect(deEnd, &QDateEdit::dateChanged, this, timesTouched);
+    connect(teEnd, &QTimeEdit::timeChanged, this, timesTouched);
+    // A new start keeps the duration: the end moves with it.
+    const auto startTouched = [this, timesTouched] {
+        if (!loading_) {
+            const qint64 start = startWallFromControls();
+            const qint64 finish = finishWallFromControls() + (start - lastStartWall_);
+            lastStartWall_ = start;
+            setTimesIntoControls(start, std::max(start, finish), cbAllDayEvent->isChecked());
+        }
+        timesTouched();
+    };
+    connect(deStart, &QDateEdit::dateChanged, this, startTouched);
+    connect(teStart, &QTimeEdit::timeChanged, this, startTouched);
+    connect(cbAllDayEvent, &QCheckBox::toggled, this, [this, timesTouched] {
+        allDayToggled();
+        timesTouched();
+    });
+}
+
+void EventEditorForm::initialize() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    loading_ = true;
+    try {
+        LoadEventValuesIntoControls();
+    } catch (...) {
+        loading_ = false;
+        throw;
+    }
+    loading_ = false;
+    modified_ = false;
+}
+
+void EventEditorForm::LoadEventValuesIntoControls() {
+    if (!event_)
+        return;
+    const SchedulerEvent& e = *event_;
+    setWindowTitle((e.caption().isEmpty() ? QStringLiteral("Untitled") : e.caption()) +
+                   QStringLiteral(" - Event"));
+    teSubject->setText(e.caption());
+    teLocation->setText(e.location());
+    int label = cbLabel->findData(e.labelColor());
+    if (label < 0) {
+        // A colour that is not in the list any more stays as it is.
+        const int swatch = fontMetrics().height() - 2;
+        cbLabel->addItem(QIcon(labelSwatch(colorFromValue(e.labelColor()), swatch)),
+                         QStringLiteral("Custom colour"), e.labelColor());
+        label = cbLabel->count() - 1;
+    }
+    cbLabel->setCurrentIndex(label);
+    cbAllDayEvent->setChecked(e.isAllDay());
+    setTimesIntoControls(e.startWall(), e.finishWall(), e.isAllDay());
+    lastStartWall_ = startWallFromControls();
+    cbReminder->setChecked(e.hasReminder());
+    seReminderMinutes->setEnabled(e.hasReminder());
+    seReminderMinutes->setValue(e.reminderMinutesBeforeStart());
+    cbShowTimeAs->setCurrentIndex(std::clamp(int(e.state()), 0, cbShowTimeAs->count() - 1));
+    fillResources();
+    meMessage->setPlainText(e.message());
+    // An unsaved changed occurrence stands for an occurrence that is shown: it can be deleted.
+    btnDelete->setEnabled(e.isStored() || e.eventType() == TcxEventType::etCustom);
+    // Only a series' pattern or an ordinary event can become a series.
+    btnRecurrence->setEnabled(e.eventType() == TcxEventType::etNone ||
+                              e.eventType() == TcxEventType::etPattern);
+    updateRecurrenceDescription();
+    updateConflicts();
+}
+
+void EventEditorForm::fillResources() {
+    cbResources->clear();
+    const QVariant current = event_->resourceId();
+    if (!current.isValid())
+        cbResources->addItem(QStringLiteral("(None)"), QVariant());
+    auto* model = qobject_cast<QStandardItemModel*>(cbResources->model());
+    for (int i = 0; storage_ && i < storage_->resourceCount(); ++i) {
+        const SchedulerResource& r = storage_->resource(i);
+        cbResources->addItem(r.name, r.id);
+        // A resource whose events the user may not change cannot receive this one.
+        if (r.readOnly && r.id != current && model)
+            model->item(cbResources->count() - 1)->setEnabled(false);
+    }
+    cbResources->setCurrentIndex(std::max(0, cbResources->findData(current)));
+}
+
+void EventEditorForm::setTimesIntoControls(qint64 start, qint64 finish, bool allDay) {
+    const bool wasLoading = std::exchange(loading_, true);
+    const QDateTime s = localDateTimeFromWall(start);
+    QDateTime f = localDateTimeFromWall(std::max(start, finish));
+    if (allDay && finish > start)
+        f = localDateTimeFromWall(finish - 1);  // the last day, not the midnight after it
+    deStart->setDate(s.date());
+    teStart->setTime(s.time());
+    deEnd->setDate(f.date());
+    teEnd->setTime(allDay ? s.time() : f.time());
+    teStart->setVisible(!allDay);
+    teEnd->setVisible(!allDay);
+    loading_ = wasLoading;
+}
+
+void EventEditorForm::allDayToggled() {
+    const bool allDay = cbAllDayEvent->isChecked();
+    teStart->setVisible(!allDay);
+    teEnd->setVisible(!allDay);
+}
+
+qint64 EventEditorForm::startWallFromControls() const {
+    return wallMsecs(deStart->date(), cbAllDayEvent->isChecked() ? QTime(0, 0) : teStart->time());
+}
+
+qint64 EventEditorForm::finishWallFromControls() const {
+    if (cbAllDayEvent->isChecked())
+        return wallMsecs(deEnd->date().addDays(1), QTime(0, 0));
+    return wallMsecs(deEnd->date(), teEnd->time());
+}
+
+void EventEditorForm::UpdateEventValuesFromControls() {
+    if (!event_)
+        return;
+    SchedulerEvent& e = *event_;
+    e.setCaption(teSubject->text());
+    e.setLocation(teLocation->text());
+    e.setLabelColor(cbLabel->currentData().toInt());
+    const qint64 start = startWallFromControls();
+    const qint64 finish = std::max(start, finishWallFromControls());
+    const bool timesChanged = start != e.startWall() || finish != e.finishWall();
+    if (e.eventType() == TcxEventType::etPattern && e.hasValidRecurrence() &&
+        start != e.startWall()) {
+        // The series begins where the pattern now begins.
+        RecurrenceInfo info = e.recurrenceInfo();
+        info.moveStart(localDateTimeFromWall(start),
+                       (start / kMsecsPerDay) - (e.startWall() / kMsecsPerDay));
+        e.setRecurrenceInfo(info);
+    }
+    e.setAllDay(cbAllDayEvent->isChecked());
+    e.setStartWall(start);
+    e.setFinishWall(finish);
+    const bool reminderChanged = cbReminder->isChecked() != e.hasReminder() ||
+                                 seReminderMinutes->value() != e.reminderMinutesBeforeStart();
+    e.setReminder(cbReminder->isChecked());
+    e.setReminderMinutesBeforeStart(seReminderMinutes->value());
+    if (cbReminder->isChecked() && (reminderChanged || timesChanged))
+        e.setReminderDateWall(start - qint64(seReminderMinutes->value()) * kMsecsPerMinute);
+    e.setState(EventState(cbShowTimeAs->currentIndex()));
+    const QVariant resource = cbResources->currentData();
+    if (cbResources->currentIndex() >= 0 && resource != e.resourceId())
+        e.setResourceId(resource);
+    e.setMessage(meMessage->toPlainText());
+}
+
+void EventEditorForm::SaveChanges() {
+    if (!event_)
+        return;
+    UpdateEventValuesFromControls();
+    if (request_.newEvent || modified_) {
+        event_->EndEditing();
+        saved_ = true;
+    }
+}
+
+void EventEditorForm::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    teSubject->setReadOnly(readOnly);
+    teLocation->setReadOnly(readOnly);
+    meMessage->setReadOnly(readOnly);
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{deStart, teStart, deEnd,
+                                                                          teEnd, seReminderMinutes})
+        box->setReadOnly(readOnly);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbLabel, cbAllDayEvent, cbReminder,
+                                                      cbShowTimeAs, cbResources})
+        w->setEnabled(!readOnly);
+    if (readOnly) {
+        btnDelete->setEnabled(false);
+        btnRecurrence->setEnabled(false);
+    }
+}
+
+int EventEditorForm::ShowModal() {
+    pnlResource->setVisible(resourcePanelVisible_);
+    const int result = exec();
+    if (result == Accepted && !readOnly_ && event_)
+        SaveChanges();
+    return result;
+}
+
+void EventEditorForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (std::exchange(shownOnce_, true))
+        return;
+    teSubject->setFocus(Qt::OtherFocusReason);
+    // A new series opens with its recurrence, once the editor is on the screen.
+    if (request_.recurring && !readOnly_)
+        QTimer::singleShot(0, this, reporting([this] { editRecurrence(); }));
+}
+
+void EventEditorForm::editRecurrence() {
+    // Extension point: the recurrence dialog edits the series here. Until then the series
+    // stays as it is.
+    updateRecurrenceDescription();
+}
+
+void EventEditorForm::updateRecurrenceDescription() {
+    QString text;
+    if (event_ && event_->eventType() == TcxEventType::etPattern && event_->hasValidRecurrence())
+        text = recurrenceDescription(event_->recurrenceInfo(), locale().firstDayOfWeek());
+    lblRecurrence->setText(text);
+}
+
+void EventEditorForm::updateConflicts() {
+    bool conflict = false;
+    const QVariant resource = cbResources->currentData();
+    if (event_ && storage_ && resource.isValid() && !resource.isNull()) {
+        const qint64 start = startWallFromControls();
+        const qint64 finish = finishWallFromControls();
+        const SchedulerEvent& e = *event_;
+        const QList<SchedulerEventOccurrence> others = storage_->eventsInPeriod(
+            localDateTimeFromWall(start), localDateTimeFromWall(finish), {resource.toInt()});
+        for (const SchedulerEventOccurrence& o : others) {
+            if (o.event == event_ || o.event->id() == e.id())
+                continue;
+            // The occurrence this changed occurrence stands for.
+            if (e.eventType() == TcxEventType::etCustom &&
+                (o.event->id() == e.parentId() || o.event->parentId() == e.parentId()) &&
+                o.recurrenceIndex == e.recurrenceIndex())
+                continue;
+            if (o.startWall < finish && o.finishWall > start) {
+                conflict = true;
+                break;
+            }
+        }
+    }
+    lblConflicts->setVisible(conflict);
+}
+
+void EventEditorForm::FormCloseQuery(bool& canClose) {
+    if (closingResult_ != Accepted || readOnly_ || !event_)
+        return;
+    if (finishWallFromControls() < startWallFromControls()) {
+        ui::PromptService::error(
+            QStringLiteral("The end time you entered occurs before the start time."));
+        deEnd->setFocus(Qt::OtherFocusReason);
+        canClose = false;
+    }
+}
+
+void EventEditorForm::FormClose() {}
+
+void EventEditorForm::done(int result) {
+    bool canClose = true;
+    closingResult_ = result;
+    FormCloseQuery(canClose);
+    if (!canClose)
+        return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void EventEditorForm::deleteClicked() {
+    SchedulerEvent* e = event_;
+    if (!e || readOnly_)
+        return;
+    const bool occurrence = e->eventType() == TcxEventType::etCustom;
+    SeriesChoice choice = SeriesChoice::Series;
+    if (occurrence) {
+        choice = askOccurrenceOrSeries(e->caption(), QStringLiteral("delete"));
+        if (choice == SeriesChoice::Cancel)
+            return;
+    }
+    const bool stored = e->isStored();
+    const QUuid parent = e->parentId();
+    const int index = e->recurrenceIndex();
+    // From here on the event goes: the opener must not touch it again.
+    event_ = nullptr;
+    deleted_ = true;
+    try {
+        e->CancelEditing();  // an unsaved event is dropped here
+        if (occurrence) {
+            SchedulerEventOccurrence shown;
+            shown.recurrenceIndex = index;
+            if (stored) {
+                shown.event = e;
+                shown.type = TcxEventType::etCustom;
+            } else {
+                shown.event = storage_ ? storage_->findEvent(parent) : nullptr;
+                shown.type = TcxEventType::etOccurrence;
+            }
+            SchedulerEventActions actions;
+            actions.setStorage(storage_);
+            actions.removeAs(shown, choice);
+        } else if (stored && storage_) {
+            storage_->deleteEvent(e);
+        }
+    } catch (...) {
+        done(Rejected);
+        throw;
+    }
+    done(Rejected);
+}
+
+}  // namespace scheduler
