@@ -1,7 +1,9 @@
 #include "eventeditorform.h"
 
 #include "eventlabels.h"
+#include "occurrencecalculator.h"
 #include "recurrencedescription.h"
+#include "recurrencedialog.h"
 #include "schedulereventactions.h"
 #include "schedulermenus.h"
 #include "schedulertime.h"
@@ -399,9 +401,41 @@ void EventEditorForm::showEvent(QShowEvent* event) {
 }
 
 void EventEditorForm::editRecurrence() {
-    // Extension point: the recurrence dialog edits the series here. Until then the series
-    // stays as it is.
+    if (!event_ || readOnly_ || !btnRecurrence->isEnabled())
+        return;
+    const qint64 start = startWallFromControls();
+    const qint64 finish = std::max(start, finishWallFromControls());
+    const bool series =
+        event_->eventType() == TcxEventType::etPattern && event_->hasValidRecurrence();
+    RecurrenceDialog dialog(series ? event_->recurrenceInfo() : RecurrenceInfo{}, start, finish,
+                            this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The rule was made for the times the controls show: the event takes them now, so that
+    // taking the values later does not move the series a second time.
+    event_->setStartWall(start);
+    event_->setFinishWall(finish);
+    if (dialog.recurrenceRemoved()) {
+        event_->setEventType(TcxEventType::etNone);
+    } else {
+        const RecurrenceInfo info = dialog.recurrenceInfo();
+        event_->setEventType(TcxEventType::etPattern);
+        event_->setRecurrenceInfo(info);
+        // The pattern stands where the series begins: on its first occurrence.
+        const std::optional<Occurrence> first =
+            OccurrenceCalculator(info, start, finish).occurrence(0);
+        if (first && wallMsecs(first->start) != start) {
+            const qint64 s = wallMsecs(first->start);
+            const qint64 f = wallMsecs(first->finish);
+            event_->setStartWall(s);
+            event_->setFinishWall(f);
+            setTimesIntoControls(s, f, cbAllDayEvent->isChecked());
+            lastStartWall_ = startWallFromControls();
+        }
+    }
+    setModified(true);
     updateRecurrenceDescription();
+    updateConflicts();
 }
 
 void EventEditorForm::updateRecurrenceDescription() {

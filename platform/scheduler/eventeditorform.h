@@ -72,8 +72,9 @@ public:
     virtual void FormCloseQuery(bool& canClose);
     // Runs at every close, OK or Cancel.
     virtual void FormClose();
-    // The recurrence button's work. For now the series stays as it is and only its
-    // description is refreshed: the recurrence dialog plugs in here.
+    // The recurrence button's work: the recurrence dialog on the event's rule (a new rule for an
+    // ordinary event); OK makes the event the series' pattern on its first occurrence, "Remove
+    // recurrence" an ordinary event again.
     virtual void editRecurrence();
 
     // The event being edited; nullptr once the delete button has deleted it.

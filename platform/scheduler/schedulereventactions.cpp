@@ -216,17 +216,7 @@ bool SchedulerEventActions::create(qint64 start, qint64 finish, const QVariant& 
     e->setState(EventState::Busy);
     if (resource.isValid())
         e->setResourceId(resource);
-    if (recurring) {
-        RecurrenceInfo info;
-        info.recurrence = TcxRecurrence::cxreWeekly;
-        info.periodicity = 1;
-        info.occurDays = weekDayOf(QDate::fromJulianDay(start / kMsecsPerDay).dayOfWeek());
-        info.dayType = TcxDayType::cxdtDay;
-        info.count = -1;
-        info.start = localDateTimeFromWall(start);
-        e->setEventType(TcxEventType::etPattern);
-        e->setRecurrenceInfo(info);
-    }
+    // A new series gets its rule from the recurrence dialog the editor opens first.
     return runEditor(e, false, true, recurring, parent);
 }
 

@@ -6,13 +6,16 @@
 
 #include "platform/scheduler/eventeditorform.h"
 #include "platform/scheduler/eventlabels.h"
+#include "platform/scheduler/occurrencecalculator.h"
 #include "platform/scheduler/recurrencedescription.h"
+#include "platform/scheduler/recurrencedialog.h"
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/schedulereventactions.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/scheduler/schedulertime.h"
 #include "platform/ui/promptservice.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +54,60 @@ T* control(QWidget* form, const char* name) {
 
 void press(QWidget* form, const char* button) {
     QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
+}
+
+// Answers the recurrence dialog once it is the active window; once the editor is active again,
+// notes the series' description and presses OK. The dialog may open from a button or when the
+// editor shows.
+void answerRecurrence(EventEditorForm* f, const QString& answer, QString* described) {
+    auto* timer = new QTimer(f);
+    timer->setInterval(5);
+    QObject::connect(
+        timer, &QTimer::timeout, f, [f, timer, answer, described, answered = false]() mutable {
+            QWidget* active = QApplication::activeModalWidget();
+            if (!answered) {
+                auto* d = qobject_cast<scheduler::RecurrenceDialog*>(active);
+                if (!d || !d->isVisible())
+                    return;
+                answered = true;
+                const auto click = [d](const char* name) {
+                    QTest::mouseClick(control<QAbstractButton>(d, name), Qt::LeftButton);
+                };
+                const auto type = [d](const char* name, const QString& text) {
+                    auto* box = control<QSpinBox>(d, name);
+                    box->setFocus();
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(box, text);
+                };
+                if (answer == QLatin1String("daily 2, 3 times")) {
+                    click("radDaily");
+                    click("radDailyEvery");
+                    type("spnDailyDays", QStringLiteral("2"));
+                    click("radEndAfter");
+                    type("spnEndAfter", QStringLiteral("3"));
+                    click("btnOk");
+                } else if (answer == QLatin1String("weekly Wednesday, 2 times")) {
+                    click("radWeekly");
+                    click("chkMonday");
+                    click("chkWednesday");
+                    click("radEndAfter");
+                    type("spnEndAfter", QStringLiteral("2"));
+                    click("btnOk");
+                } else if (answer == QLatin1String("remove")) {
+                    click("btnRemove");
+                } else {
+                    click("btnCancel");
+                }
+                return;
+            }
+            if (active != f)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            *described = control<QLabel>(f, "lblRecurrence")->text();
+            press(f, "btnOk");
+        });
+    timer->start();
 }
 
 // A form that writes down every override point as it runs.
@@ -674,6 +731,86 @@ private Q_SLOTS:
                                 scheduler::wallMsecs(at(2025, 3, 3, 15)), 2, false, false,
                                 nullptr));
         QVERIFY(!deleteEnabled);
+    }
+
+    // The recurrence dialog edits the series: a new recurring event asks for its rule when the
+    // editor shows, the button of an existing event opens it on the event's rule. The stored
+    // series gives the occurrences the dialog was set to.
+    void recurrenceDialog_data() {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("eventType");
+        QTest::addColumn<QList<QDateTime>>("occurrences");
+        const QList<QDateTime> none;
+        QTest::newRow("new series")
+            << "new"
+            << "daily 2, 3 times" << 1
+            << QList<QDateTime>{at(2025, 3, 3, 14), at(2025, 3, 5, 14), at(2025, 3, 7, 14)};
+        QTest::newRow("new series cancelled") << "new"
+                                              << "cancel" << 0 << none;
+        // The pattern moves from Monday to the series' first day.
+        QTest::newRow("ordinary event becomes a series")
+            << "ordinary"
+            << "weekly Wednesday, 2 times" << 1
+            << QList<QDateTime>{at(2025, 3, 5, 14), at(2025, 3, 12, 14)};
+        QTest::newRow("series removed") << "series"
+                                        << "remove" << 0 << none;
+        QTest::newRow("series kept on cancel")
+            << "series"
+            << "cancel" << 1
+            << QList<QDateTime>{at(2025, 3, 3, 14), at(2025, 3, 4, 14), at(2025, 3, 5, 14),
+                                at(2025, 3, 6, 14), at(2025, 3, 7, 14)};
+    }
+    void recurrenceDialog() {
+        QFETCH(QString, event);
+        QFETCH(QString, answer);
+        QFETCH(int, eventType);
+        QFETCH(QList<QDateTime>, occurrences);
+        setUpStorage();
+        const QDateTime start = at(2025, 3, 3, 14);
+        const QDateTime finish = at(2025, 3, 3, 15);
+        QUuid id;
+        if (event != QLatin1String("new")) {
+            QVariantMap row = plainRow(QStringLiteral("Review"), start, finish, 2);
+            if (event == QLatin1String("series")) {
+                row.insert(QStringLiteral("EventType"), 1);
+                row.insert(QStringLiteral("RecurrenceInfo"), dailyRule(start, 5));
+            }
+            id = addEvent(row);
+        }
+        QString described;
+        scriptEditor([&](EventEditorForm* f) {
+            answerRecurrence(f, answer, &described);
+            if (event != QLatin1String("new"))
+                press(f, "btnRecurrence");
+        });
+        if (event == QLatin1String("new")) {
+            QVERIFY(actions.create(scheduler::wallMsecs(start), scheduler::wallMsecs(finish), 2,
+                                   false, true, nullptr));
+            id = QUuid::fromString(
+                db->other->scalar(QStringLiteral("SELECT \"GUID\" FROM \"SchedulerTable\""))
+                    .toString());
+        } else {
+            actions.edit(shown(id), true, false, nullptr);
+        }
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(db->rowCount(), 1);
+        QCOMPARE(db->stored(id, QStringLiteral("EventType")).toInt(), eventType);
+        if (eventType == 0) {
+            QVERIFY(described.isEmpty());
+            return;
+        }
+        const auto info = scheduler::RecurrenceInfo::decode(
+            db->stored(id, QStringLiteral("RecurrenceInfo")).toString());
+        QCOMPARE(described, scheduler::recurrenceDescription(info, QLocale().firstDayOfWeek()));
+        const scheduler::OccurrenceCalculator series(info, storedTime(id, "Start"),
+                                                     storedTime(id, "Finish"));
+        QList<QDateTime> got;
+        for (const scheduler::Occurrence& o : series.occurrences(at(2025, 1, 1), at(2026, 1, 1)))
+            got << o.start;
+        QCOMPARE(got, occurrences);
+        QCOMPARE(storedTime(id, "Start"), occurrences.first());
+        QCOMPARE(storedTime(id, "Finish"), occurrences.first().addSecs(3600));
     }
 
     // Every control is reached with its mnemonic.
