@@ -229,6 +229,7 @@ void TResourcesSchedulerForm::connectCommand(QAction* action, std::function<void
 void TResourcesSchedulerForm::CreateCommands() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("bsiFile"));
+    CreatePrintCommands(file);
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("bbExit"));
     exit->setStatusTip(QStringLiteral("Exit"));
@@ -253,6 +254,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     refresh->setShortcutContext(Qt::ApplicationShortcut);
     connectCommand(refresh, [this] { bbRefreshClick(); });
     defaultBar_->addAction(refresh);
+    defaultBar_->addAction(bbPrint);  // last on the bar
     auto* every = new QMenu(QStringLiteral("Refresh every"), view);
     view->insertMenu(viewRefreshAnchor_, every);
     every->setObjectName(QStringLiteral("bsiAutoRefresh"));

@@ -31,7 +31,9 @@ class TfrmDM;
 class TPlannerSecurityManager;
 
 namespace scheduler {
+class ComponentPrinter;
 class SchedulerControl;
+class SchedulerReportLink;
 class SchedulerStorage;
 struct SchedulerEventOccurrence;
 }  // namespace scheduler
@@ -140,6 +142,10 @@ public:
     void bbAutoRefreshClick();
     void bbRefreshEveryClick(QAction* action);
     void bbExitClick();
+    // Printing of the shown view.
+    void bbPageSetupClick();
+    void bbPrintPreviewClick();
+    void bbPrintClick();
 
     TfrmDM* frmDM() const { return frmDM_.get(); }
     ui::IniFile* settingsFile() const { return settingsFile_.get(); }
@@ -152,6 +158,12 @@ public:
     int FailedLoginCount() const { return failedLoginCount; }
 
     QAction* bbAutoRefresh;
+    QAction* bbPageSetup = nullptr;
+    QAction* bbPrintPreview = nullptr;
+    QAction* bbPrint = nullptr;
+    // The printer of the shown view, with the scheduler's report link as its current link.
+    scheduler::ComponentPrinter* componentPrinter = nullptr;
+    scheduler::SchedulerReportLink* componentPrinterSchedulerLink = nullptr;
     QList<QAction*> refreshIntervals;
     // View and navigation commands, by name.
     QAction* bbDay = nullptr;
@@ -197,6 +209,7 @@ private:
     void SecurityManagerDisabledLogin(const QString& userName);
     void SecurityManagerCurrentUserRemoved(const QString& userName);
     void CreateViewCommands(QMenu* view, QMenu* navigation);
+    void CreatePrintCommands(QMenu* file);
     void CreateResourcePanel();
     void ReadResourceSelection();
     void rangeUpdateTimerTick();
