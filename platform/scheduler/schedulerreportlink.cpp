@@ -308,10 +308,16 @@ int ComponentPrinter::run(QDialog& dialog) const {
     return runner_ ? runner_(dialog) : dialog.exec();
 }
 
-bool ComponentPrinter::pageSetup(QWidget* parent) {
+bool ComponentPrinter::preparePrinter() {
     if (link_ == nullptr)
         return false;
     printer_->setPageLayout(link_->pageLayout());
+    return true;
+}
+
+bool ComponentPrinter::pageSetup(QWidget* parent) {
+    if (!preparePrinter())
+        return false;
     QPageSetupDialog dialog(printer_.get(), parent);
     if (run(dialog) != QDialog::Accepted)
         return false;
@@ -320,9 +326,8 @@ bool ComponentPrinter::pageSetup(QWidget* parent) {
 }
 
 void ComponentPrinter::preview(QWidget* parent) {
-    if (link_ == nullptr)
+    if (!preparePrinter())
         return;
-    printer_->setPageLayout(link_->pageLayout());
     QPrintPreviewDialog dialog(printer_.get(), parent);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
@@ -336,9 +341,8 @@ void ComponentPrinter::preview(QWidget* parent) {
 }
 
 bool ComponentPrinter::print(QWidget* parent) {
-    if (link_ == nullptr)
+    if (!preparePrinter())
         return false;
-    printer_->setPageLayout(link_->pageLayout());
     QPrintDialog dialog(printer_.get(), parent);
     if (run(dialog) != QDialog::Accepted)
         return false;

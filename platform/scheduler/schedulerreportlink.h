@@ -97,6 +97,8 @@ public:
 
 private:
     int run(QDialog& dialog) const;
+    // Gives the printer the link's page; false without a link.
+    bool preparePrinter();
 
     QPointer<SchedulerReportLink> link_;
     std::unique_ptr<QPrinter> printer_;

@@ -6,6 +6,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/scheduler/schedulerstorage.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -166,6 +167,29 @@ struct StorageDatabase {
 
 inline QDateTime at(int y, int m, int d, int h = 0, int min = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+// A plain busy event of a resource with a red label, as a row of the events table.
+inline QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
+                            int resource) {
+    return {{QStringLiteral("Caption"), caption},
+            {QStringLiteral("EventType"), 0},
+            {QStringLiteral("Start"), start},
+            {QStringLiteral("Finish"), finish},
+            {QStringLiteral("ResourceID"), resource},
+            {QStringLiteral("Options"), 2},
+            {QStringLiteral("State"), 2},
+            {QStringLiteral("LabelColor"), 255}};
+}
+
+// Opens both datasets and binds a storage to them.
+inline std::unique_ptr<scheduler::SchedulerStorage> openStorage(StorageDatabase& db) {
+    db.events->open();
+    db.resources->open();
+    auto storage = std::make_unique<scheduler::SchedulerStorage>();
+    storage->setEventsDataSet(db.events.get());
+    storage->setResourcesDataSet(db.resources.get());
+    return storage;
 }
 
 }  // namespace schedulertest

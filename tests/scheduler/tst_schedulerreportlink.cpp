@@ -36,11 +36,8 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kA4WidthPt = 210.0 * kPointsPerMm;
 constexpr double kA4HeightPt = 297.0 * kPointsPerMm;
 
-QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish) {
-    return {{QStringLiteral("Caption"), caption}, {QStringLiteral("EventType"), 0},
-            {QStringLiteral("Start"), start},     {QStringLiteral("Finish"), finish},
-            {QStringLiteral("ResourceID"), 1},    {QStringLiteral("Options"), 2},
-            {QStringLiteral("State"), 2},         {QStringLiteral("LabelColor"), 255}};
+QVariantMap roomEvent(const QString& caption, const QDateTime& start, const QDateTime& finish) {
+    return schedulertest::eventRow(caption, start, finish, 1);
 }
 
 QList<QDate> daysFrom(QDate first, int count) {
@@ -108,22 +105,18 @@ private Q_SLOTS:
         db = std::make_unique<schedulertest::StorageDatabase>(db::Provider::SQLite);
         db->insertResource(1, QStringLiteral("Room"), 0x00C0FF);
         db->insertEvent(
-            eventRow(QStringLiteral("Planning"), at(2025, 3, 3, 10), at(2025, 3, 3, 11, 30)));
+            roomEvent(QStringLiteral("Planning"), at(2025, 3, 3, 10), at(2025, 3, 3, 11, 30)));
         db->insertEvent(
-            eventRow(QStringLiteral("Review"), at(2025, 3, 12, 14), at(2025, 3, 12, 15)));
-        db->insertEvent(eventRow(QStringLiteral("Retrospective"), at(2025, 3, 20, 19),
-                                 at(2025, 3, 20, 20, 30)));
-        db->events->open();
-        db->resources->open();
-        storage = std::make_unique<SchedulerStorage>();
-        storage->setEventsDataSet(db->events.get());
-        storage->setResourcesDataSet(db->resources.get());
+            roomEvent(QStringLiteral("Review"), at(2025, 3, 12, 14), at(2025, 3, 12, 15)));
+        db->insertEvent(roomEvent(QStringLiteral("Retrospective"), at(2025, 3, 20, 19),
+                                  at(2025, 3, 20, 20, 30)));
+        storage = schedulertest::openStorage(*db);
         control = std::make_unique<SchedulerControl>();
-        control->setFirstDayOfWeek(Qt::Monday);
-        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
         control->setStorage(storage.get());
-        control->resize(1000, 700);
+        control->setFirstDayOfWeek(Qt::Monday);
         control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Week);
+        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
+        control->resize(1000, 700);
         control->show();
         QVERIFY(QTest::qWaitForWindowExposed(control.get()));
     }

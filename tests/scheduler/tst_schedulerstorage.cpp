@@ -33,17 +33,7 @@ QString dailyRule(const QDateTime& start) {
     return info.encode();
 }
 
-QVariantMap eventRow(const QString& caption, const QDateTime& start, const QDateTime& finish,
-                     int resource) {
-    return {{QStringLiteral("Caption"), caption},
-            {QStringLiteral("EventType"), 0},
-            {QStringLiteral("Start"), start},
-            {QStringLiteral("Finish"), finish},
-            {QStringLiteral("ResourceID"), resource},
-            {QStringLiteral("Options"), 2},
-            {QStringLiteral("State"), 2},
-            {QStringLiteral("LabelColor"), 255}};
-}
+using schedulertest::eventRow;
 
 }  // namespace
 
