@@ -235,6 +235,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     QAction* newEvent = CreateNewEventCommand();
     file->addAction(newEvent);
     file->addSeparator();
+    CreatePrintCommands(file);
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("bbExit"));
     exit->setStatusTip(QStringLiteral("Exit"));
@@ -261,6 +262,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     refresh->setShortcutContext(Qt::ApplicationShortcut);
     connectCommand(refresh, [this] { bbRefreshClick(); });
     defaultBar_->addAction(refresh);
+    defaultBar_->addAction(bbPrint);  // last on the bar
     auto* every = new QMenu(QStringLiteral("Refresh every"), view);
     view->insertMenu(viewRefreshAnchor_, every);
     every->setObjectName(QStringLiteral("bsiAutoRefresh"));

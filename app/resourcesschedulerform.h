@@ -31,9 +31,11 @@ class TfrmDM;
 class TPlannerSecurityManager;
 
 namespace scheduler {
+class ComponentPrinter;
 class RemindersWindow;
 class SchedulerControl;
 class SchedulerEvent;
+class SchedulerReportLink;
 class SchedulerStorage;
 struct Reminder;
 struct SchedulerEventOccurrence;
@@ -144,6 +146,10 @@ public:
     void bbAutoRefreshClick();
     void bbRefreshEveryClick(QAction* action);
     void bbExitClick();
+    // Printing of the shown view.
+    void bbPageSetupClick();
+    void bbPrintPreviewClick();
+    void bbPrintClick();
 
     // --- reminders ---
     // Suppresses the reminder unless the user holds "Reminders of " its resource's name.
@@ -165,6 +171,12 @@ public:
     int FailedLoginCount() const { return failedLoginCount; }
 
     QAction* bbAutoRefresh;
+    QAction* bbPageSetup = nullptr;
+    QAction* bbPrintPreview = nullptr;
+    QAction* bbPrint = nullptr;
+    // The printer of the shown view, with the scheduler's report link as its current link.
+    scheduler::ComponentPrinter* componentPrinter = nullptr;
+    scheduler::SchedulerReportLink* componentPrinterSchedulerLink = nullptr;
     QList<QAction*> refreshIntervals;
     // View and navigation commands, by name.
     QAction* bbDay = nullptr;
@@ -212,6 +224,7 @@ private:
     void SecurityManagerCurrentUserRemoved(const QString& userName);
     void CreateViewCommands(QMenu* view, QMenu* navigation);
     QAction* CreateNewEventCommand();
+    void CreatePrintCommands(QMenu* file);
     void CreateResourcePanel();
     void CreateReminderCommands(QMenu* view);
     // The reminders of a logged-in user are checked; nobody's are kept after a logout.

@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/scheduler/recurrenceinfo.h"
+#include "platform/scheduler/schedulerstorage.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -191,6 +192,16 @@ inline QString dailyRule(const QDateTime& start, int count = 5) {
     info.count = count;
     info.start = start;
     return info.encode();
+}
+
+// Opens both datasets and binds a storage to them.
+inline std::unique_ptr<scheduler::SchedulerStorage> openStorage(StorageDatabase& db) {
+    db.events->open();
+    db.resources->open();
+    auto storage = std::make_unique<scheduler::SchedulerStorage>();
+    storage->setEventsDataSet(db.events.get());
+    storage->setResourcesDataSet(db.resources.get());
+    return storage;
 }
 
 }  // namespace schedulertest

@@ -23,8 +23,6 @@ using schedulertest::at;
 using schedulertest::dailyRule;
 using schedulertest::eventRow;
 
-namespace {}  // namespace
-
 class TestSchedulerStorage : public QObject {
     Q_OBJECT
 
