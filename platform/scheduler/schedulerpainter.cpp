@@ -69,9 +69,15 @@ QColor eventFill(const SchedulerEventLook& look, const Colors& c) {
     return mix(c.base, c.selection, 0.22);
 }
 
+// Hours and minutes in the locale's short form; the C locale's short form carries seconds.
+QString hoursAndMinutes(const QLocale& locale, QTime t) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    return locale.toString(t, format);
+}
+
 QString timeText(const QLocale& locale, qint64 wall) {
-    const QTime t = QTime::fromMSecsSinceStartOfDay(int(wall % kMsecsPerDay));
-    return locale.toString(t, QLocale::ShortFormat);
+    return hoursAndMinutes(locale, QTime::fromMSecsSinceStartOfDay(int(wall % kMsecsPerDay)));
 }
 
 // Colours and texts that many boxes share, worked out once per paint.
@@ -398,8 +404,7 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
         p.drawLine(ruler.left() + 4, y, ruler.right(), y);
         p.setPen(c.headerText);
         p.drawText(QRect(ruler.left(), y + 1, ruler.width() - 6, fm.height()),
-                   Qt::AlignRight | Qt::AlignTop,
-                   o.locale.toString(QTime(h, 0), QLocale::ShortFormat));
+                   Qt::AlignRight | Qt::AlignTop, hoursAndMinutes(o.locale, QTime(h, 0)));
     }
     p.restore();
 

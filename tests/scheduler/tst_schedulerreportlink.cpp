@@ -295,6 +295,18 @@ private Q_SLOTS:
                  qPrintable(text));
     }
 
+    // Times read as hours and minutes also where the locale's short form carries seconds.
+    void rulerWithoutSeconds() {
+        control->setLocale(QLocale::c());
+        control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Day);
+        SchedulerReportLink link;
+        link.setComponent(control.get());
+        const QString text =
+            simplified(testsupport::pdfText(printToPdf(link, QStringLiteral("c"))));
+        QVERIFY2(text.contains(QStringLiteral("10:00")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral(":00:00")), qPrintable(text));
+    }
+
     // Page setup turned to landscape: the next print, through the print dialog, uses it.
     void pageSetupUsedByNextPrint() {
         SchedulerReportLink link;
