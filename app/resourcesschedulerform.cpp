@@ -137,6 +137,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     securityManager_->OnDisabledLogin.connect(
         this, [this](const QString& user) { SecurityManagerDisabledLogin(user); });
     LoginDlg->SetSecurityManager(securityManager_.get());
+    RegisterResourceCommandPolicy();
     Storage->setResourcesDataSet(frmDM_->ResourcesDataSet);
     Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
     connect(Storage, &scheduler::SchedulerStorage::eventInserting, this,
@@ -295,6 +296,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
     parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
     connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
+    CreateResourceCommands(configuration);
 }
 
 // --- login ---
@@ -487,8 +489,6 @@ void TResourcesSchedulerForm::RebuildResourceList() {
     if (resourceListFiller)
         ApplyResourcePermissions();
 }
-
-void TResourcesSchedulerForm::SyncLabelColors() {}
 
 void TResourcesSchedulerForm::BeginStorageUpdate() {
     Storage->BeginUpdate();

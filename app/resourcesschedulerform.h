@@ -3,6 +3,7 @@
 #include "statuspanels.h"
 
 #include "data/datamodulehost.h"
+#include "platform/security/securitymanager.h"
 
 #include <QDate>
 #include <QItemSelection>
@@ -132,6 +133,16 @@ public:
         bool& flag_;
     };
 
+    // Resources editor and label captions.
+    void bbEditResourcesClick();
+    // Rebuilds the scheduler's labels from the label table (or fills an empty table).
+    void ApplyLabelColors();
+    void SchedulerEventPopupMenuPopup(QMenu* menu, QMenu* labelMenu);
+    void EditLabelsClick();
+    // Whether the logged-in user holds "Manage resources".
+    bool MayManageResources() const;
+    QAction* bbEditResources = nullptr;
+
     // Commands.
     void bbLoginClick();
     void bbChangePasswordClick();
@@ -197,6 +208,8 @@ private:
     void SecurityManagerDisabledLogin(const QString& userName);
     void SecurityManagerCurrentUserRemoved(const QString& userName);
     void CreateViewCommands(QMenu* view, QMenu* navigation);
+    void CreateResourceCommands(QMenu* configuration);
+    void RegisterResourceCommandPolicy();
     void CreateResourcePanel();
     void ReadResourceSelection();
     void rangeUpdateTimerTick();
@@ -230,4 +243,14 @@ private:
     bool aborted_ = false;
     bool placed_ = false;
     bool layoutRestored_ = false;
+    // Runs a callback whenever the security manager applies its policies again.
+    class PolicyCallback : public security::FormPolicyListener {
+    public:
+        explicit PolicyCallback(std::function<void()> apply) : apply_(std::move(apply)) {}
+        void ApplySecurity() override { apply_(); }
+
+    private:
+        std::function<void()> apply_;
+    };
+    std::unique_ptr<PolicyCallback> resourceCommandPolicy_;
 };
