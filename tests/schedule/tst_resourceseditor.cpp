@@ -1,0 +1,402 @@
+// The resources editor's rules over real databases: new names, colours and order, moving with
+// wrap-around, name validation, pictures, and OK writing row by row with the permissions of
+// each written resource kept in step, also when another workstation changed a row meanwhile.
+#include "tests/security/securityfixture.h"
+
+#include "data/schedulerdatamanager.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/promptservice.h"
+#include "schedule/resourceseditor.h"
+#include "security/plannersecuritymanager.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using securitytest::SecurityFixture;
+
+Q_DECLARE_METATYPE(ui::PromptButton)
+
+namespace {
+
+db::Provider backend() {
+    return testsupport::selectedBackends().constFirst();
+}
+
+const QStringList kPrefixes{u"View "_s, u"Edit "_s, u"Reminders of "_s};
+
+}  // namespace
+
+class TestResourcesEditor : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SecurityFixture> fx;
+    std::unique_ptr<TPlannerSecurityManager> manager;
+    std::unique_ptr<ResourcesEditor> editor;
+    std::unique_ptr<ui::PromptService::ScopedHandler> prompts;
+    QStringList shown;
+    ui::PromptButton reply = ui::PromptButton::Ok;
+    QTemporaryDir files;
+
+    // A resource with its three permissions granted to the account; returns its ID.
+    int addResource(const QString& name, int order) {
+        fx->seed->execute(u"INSERT INTO %1 (%2, %3, %4) VALUES (:n, :o, 255)"_s.arg(
+                              fx->quoted(u"ResourcesTable"_s), fx->column(u"Name"_s),
+                              fx->column(u"Order"_s), fx->column(u"Color"_s)),
+                          {{u":n"_s, name}, {u":o"_s, order}});
+        for (const QString& prefix : kPrefixes) {
+            fx->addPermission(prefix + name);
+            fx->grantUser(u"wexor"_s, prefix + name);
+        }
+        return resourceValue(name, u"ID"_s).toInt();
+    }
+    QVariant resourceValue(const QString& name, const QString& column) {
+        return fx->seed->scalar(u"SELECT %1 FROM %2 WHERE %3 = :n"_s.arg(
+                                    fx->column(column), fx->quoted(u"VW_ResourcesTable"_s),
+                                    fx->column(u"Name"_s)),
+                                {{u":n"_s, name}});
+    }
+    // The live resources' names in their order.
+    QStringList storedNames() {
+        QSqlQuery q(fx->seed->database());
+        q.exec(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(fx->column(u"Name"_s),
+                                                      fx->quoted(u"VW_ResourcesTable"_s),
+                                                      fx->column(u"Order"_s)));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+    // How many catalogue rows and grants of the account a resource name's permissions have.
+    std::pair<int, int> permissionsOf(const QString& name) {
+        int rows = 0;
+        int grants = 0;
+        for (const QString& prefix : kPrefixes) {
+            rows += fx->countWhere(u"PlannerPermissions"_s, u"Permission"_s, prefix + name);
+            grants += fx->countWhere(u"PlannerUserAccess"_s, u"Permission"_s, prefix + name);
+        }
+        return {rows, grants};
+    }
+
+    // The editor over every resource, logged in as the account.
+    db::DataSet& start() {
+        TfrmDM& dm = fx->dataModule();
+        manager = std::make_unique<TPlannerSecurityManager>(fx->dataSets());
+        if (!manager->Login(u"wexor"_s, u"wexor"_s))
+            qFatal("The account cannot log in.");
+        dm.dataManager()->ClearResourceFilter();
+        editor = std::make_unique<ResourcesEditor>(dm.ResourcesDataSet, manager.get());
+        return *dm.ResourcesDataSet;
+    }
+    db::DataSet& resources() { return *fx->dataModule().ResourcesDataSet; }
+    QStringList namesInView() { return editor->names(); }
+    void goTo(const QString& name) {
+        QVERIFY(resources().locate(u"Name"_s, name));
+    }
+    void rename(const QString& from, const QString& to) {
+        goTo(from);
+        resources().edit();
+        resources().fieldByName(u"Name"_s).setValue(to);
+        resources().post();
+    }
+    int orderOf(const QString& name) {
+        const db::Field& n = resources().fieldByName(u"Name"_s);
+        const db::Field& o = resources().fieldByName(u"Order"_s);
+        for (int row = 0; row < resources().recordCount(); ++row)
+            if (resources().valueAt(row, n).toString() == name)
+                return resources().valueAt(row, o).toInt();
+        return -1;
+    }
+
+private Q_SLOTS:
+    void init() {
+        fx = std::make_unique<SecurityFixture>(backend());
+        shown.clear();
+        reply = ui::PromptButton::Ok;
+        prompts = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
+            shown << p.text;
+            return reply;
+        });
+    }
+    void cleanup() {
+        editor.reset();
+        manager.reset();
+        prompts.reset();
+        fx.reset();
+    }
+
+    void newResourceName_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << QStringList{} << u"Untitled resource"_s;
+        QTest::newRow("plain in use") << QStringList{u"Untitled resource"_s}
+                                      << u"Untitled resource 2"_s;
+        QTest::newRow("gap at 2") << QStringList{u"Untitled resource"_s, u"Untitled resource 3"_s}
+                                  << u"Untitled resource 2"_s;
+        QTest::newRow("2 in use") << QStringList{u"Untitled resource 2"_s, u"Untitled resource"_s}
+                                  << u"Untitled resource 3"_s;
+        QTest::newRow("other case") << QStringList{u"untitled resource"_s}
+                                    << u"Untitled resource"_s;
+        QTest::newRow("blanks around") << QStringList{u" Untitled resource "_s}
+                                       << u"Untitled resource 2"_s;
+    }
+    void newResourceName() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        QCOMPARE(ResourcesEditor::newResourceName(names), expected);
+    }
+
+    // New on an empty list, a second New, and OK: stored with their permissions granted to the
+    // user who created them.
+    void newResourcesAreCreatedWithPermissions() {
+        db::DataSet& ds = start();
+        QCOMPARE(ds.recordCount(), 0);
+        editor->newResource();
+        editor->newResource();
+        QCOMPARE(namesInView(), (QStringList{u"Untitled resource"_s, u"Untitled resource 2"_s}));
+        QCOMPARE(orderOf(u"Untitled resource"_s), 0);
+        QCOMPARE(orderOf(u"Untitled resource 2"_s), 1);
+        QCOMPARE(ds.fieldByName(u"Color"_s).asInt(), ResourcesEditor::kCustomColors[1]);
+        QCOMPARE(ds.fieldByName(u"Name"_s).asString(), u"Untitled resource 2"_s);
+        QVERIFY(storedNames().isEmpty());
+
+        QCOMPARE(editor->save(), 0);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(storedNames(), (QStringList{u"Untitled resource"_s, u"Untitled resource 2"_s}));
+        QCOMPARE(resourceValue(u"Untitled resource"_s, u"Color"_s).toInt(),
+                 ResourcesEditor::kCustomColors[0]);
+        QCOMPARE(permissionsOf(u"Untitled resource"_s), std::make_pair(3, 3));
+        QCOMPARE(permissionsOf(u"Untitled resource 2"_s), std::make_pair(3, 3));
+        QVERIFY(!ds.hasPendingUpdates());
+    }
+
+    void moveWraps_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("down in the middle") << 3 << u"A"_s << true
+                                            << QStringList{u"B"_s, u"A"_s, u"C"_s};
+        QTest::newRow("down on the last") << 3 << u"C"_s << true
+                                          << QStringList{u"C"_s, u"B"_s, u"A"_s};
+        QTest::newRow("up on the first") << 3 << u"A"_s << false
+                                         << QStringList{u"C"_s, u"B"_s, u"A"_s};
+        QTest::newRow("up in the middle") << 3 << u"C"_s << false
+                                          << QStringList{u"A"_s, u"C"_s, u"B"_s};
+        QTest::newRow("single down") << 1 << u"A"_s << true << QStringList{u"A"_s};
+        QTest::newRow("single up") << 1 << u"A"_s << false << QStringList{u"A"_s};
+    }
+    void moveWraps() {
+        QFETCH(int, rows);
+        QFETCH(QString, current);
+        QFETCH(bool, down);
+        QFETCH(QStringList, expected);
+        const QStringList all{u"A"_s, u"B"_s, u"C"_s};
+        for (int i = 0; i < rows; ++i)
+            addResource(all[i], i * 10);
+        start();
+        goTo(current);
+        editor->moveResource(down);
+        QCOMPARE(namesInView(), expected);
+        // The moved resource stays the current one, and only the two swapped rows changed.
+        QCOMPARE(resources().fieldByName(u"Name"_s).asString(), current);
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(orderOf(expected[i]) / 10, i);
+        QCOMPARE(resources().hasPendingUpdates(), rows > 1);
+        QCOMPARE(editor->save(), 0);
+        QCOMPARE(storedNames(), expected);
+    }
+
+    void validateName_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("other case") << 0 << u"room"_s << QString();
+        QTest::newRow("own name") << 1 << u"Room"_s << QString();
+        QTest::newRow("taken") << 0 << u"Room"_s << u"A resource with the name 'Room' already exists"_s;
+        QTest::newRow("taken with blanks")
+            << 0 << u"  Room "_s << u"A resource with the name 'Room' already exists"_s;
+        QTest::newRow("blanks only") << 0 << u"   "_s << u"A resource needs a name."_s;
+        QTest::newRow("free") << 1 << u" Hall "_s << QString();
+    }
+    void validateName() {
+        QFETCH(int, row);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        addResource(u"Desk"_s, 0);
+        addResource(u"Room"_s, 1);
+        start();
+        QCOMPARE(editor->validateName(row, name), error);
+    }
+
+    // OK while another workstation renamed one of the changed resources: the other rows are
+    // written with their permissions, the refused one and its permissions stay as they are,
+    // and the user is told once.
+    void concurrentChangeIsSkipped() {
+        addResource(u"Room 1"_s, 0);
+        addResource(u"Room 2"_s, 1);
+        addResource(u"Room 3"_s, 2);
+        addResource(u"Room 4"_s, 3);
+        start();
+        rename(u"Room 1"_s, u"Hall 1"_s);
+        rename(u"Room 2"_s, u"Hall 2"_s);
+        goTo(u"Room 3"_s);
+        QVERIFY(editor->deleteResource());
+        editor->newResource();
+        fx->seed->execute(u"UPDATE %1 SET %2 = :n WHERE %2 = :o"_s.arg(
+                              fx->quoted(u"ResourcesTable"_s), fx->column(u"Name"_s)),
+                          {{u":n"_s, u"Other 2"_s}, {u":o"_s, u"Room 2"_s}});
+
+        QCOMPARE(editor->save(), 1);
+        QCOMPARE(shown, (QStringList{u"Delete record?"_s,
+                                     u"Some resources have been changed by another user. These "
+                                     u"resources could not be saved."_s}));
+        QCOMPARE(storedNames(),
+                 (QStringList{u"Hall 1"_s, u"Other 2"_s, u"Room 4"_s, u"Untitled resource"_s}));
+        QCOMPARE(permissionsOf(u"Hall 1"_s), std::make_pair(3, 3));
+        QCOMPARE(permissionsOf(u"Room 1"_s), std::make_pair(0, 0));
+        QCOMPARE(permissionsOf(u"Room 2"_s), std::make_pair(3, 3));
+        QCOMPARE(permissionsOf(u"Hall 2"_s), std::make_pair(0, 0));
+        QCOMPARE(permissionsOf(u"Room 3"_s), std::make_pair(0, 0));
+        QCOMPARE(permissionsOf(u"Room 4"_s), std::make_pair(3, 3));
+        QCOMPARE(permissionsOf(u"Untitled resource"_s), std::make_pair(3, 3));
+        // The refused row keeps its change in the cache until the next reload.
+        QVERIFY(resources().hasPendingUpdates());
+        QVERIFY(!resources().isFiltered());
+        QCOMPARE(resources().filterGroup(), db::FilterGroup::None);
+    }
+
+    // A new resource taking the name another one gives up gets permissions of its own; the
+    // renamed one keeps its grants under the new name.
+    void newResourceTakesAGivenUpName() {
+        addResource(u"Room 1"_s, 0);
+        start();
+        rename(u"Room 1"_s, u"Room 9"_s);
+        editor->newResource();
+        rename(u"Untitled resource"_s, u"Room 1"_s);
+        QCOMPARE(editor->save(), 0);
+        QCOMPARE(storedNames(), (QStringList{u"Room 9"_s, u"Room 1"_s}));
+        QCOMPARE(permissionsOf(u"Room 9"_s), std::make_pair(3, 3));
+        QCOMPARE(permissionsOf(u"Room 1"_s), std::make_pair(3, 3));
+        QVERIFY(resourceValue(u"Room 1"_s, u"ID"_s).toInt() !=
+                resourceValue(u"Room 9"_s, u"ID"_s).toInt());
+    }
+
+    void deleteAsks_data() {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<ui::PromptButton>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stored, OK") << false << ui::PromptButton::Ok << QStringList{u"B"_s};
+        QTest::newRow("stored, Cancel")
+            << false << ui::PromptButton::Cancel << QStringList{u"A"_s, u"B"_s};
+        QTest::newRow("new, OK") << true << ui::PromptButton::Ok << QStringList{u"A"_s, u"B"_s};
+    }
+    void deleteAsks() {
+        QFETCH(bool, fresh);
+        QFETCH(ui::PromptButton, answer);
+        QFETCH(QStringList, expected);
+        addResource(u"A"_s, 0);
+        addResource(u"B"_s, 1);
+        start();
+        if (fresh)
+            editor->newResource();
+        else
+            goTo(u"A"_s);
+        reply = answer;
+        QCOMPARE(editor->deleteResource(), answer == ui::PromptButton::Ok);
+        QCOMPARE(shown, QStringList{u"Delete record?"_s});
+        QCOMPARE(namesInView(), expected);
+        QCOMPARE(editor->save(), 0);
+        QCOMPARE(storedNames(), expected);
+        QCOMPARE(permissionsOf(u"A"_s).first, expected.contains(u"A"_s) ? 3 : 0);
+    }
+
+    void cancelWritesNothing() {
+        addResource(u"A"_s, 0);
+        addResource(u"B"_s, 1);
+        start();
+        rename(u"A"_s, u"Z"_s);
+        editor->newResource();
+        goTo(u"B"_s);
+        editor->setColor(0x00ff00);
+        editor->moveResource(true);
+        editor->cancel();
+        QVERIFY(!resources().hasPendingUpdates());
+        QCOMPARE(namesInView(), (QStringList{u"A"_s, u"B"_s}));
+        QCOMPARE(storedNames(), (QStringList{u"A"_s, u"B"_s}));
+        QCOMPARE(resourceValue(u"B"_s, u"Color"_s).toInt(), 255);
+        QCOMPARE(permissionsOf(u"Z"_s).first, 0);
+    }
+
+    void pictures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("png") << u"png"_s << true << QString();
+        QTest::newRow("not a picture") << u"text"_s << false << u"cannot be read"_s;
+        QTest::newRow("too large") << u"large"_s << false << u"is too large"_s;
+    }
+    void pictures() {
+        QFETCH(QString, kind);
+        QFETCH(bool, stored);
+        QFETCH(QString, message);
+        addResource(u"A"_s, 0);
+        start();
+        goTo(u"A"_s);
+        const QString file = files.filePath(u"picture."_s + kind);
+        if (kind == u"text"_s) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("no picture here");
+        } else {
+            // A PNG with a transparent half: drawn onto a white bitmap.
+            const QSize size = kind == u"large"_s ? QSize(800, 600) : QSize(40, 20);
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(QColor(0, 0, 255));
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = size.width() / 2; x < size.width(); ++x)
+                    image.setPixel(x, y, qRgba(0, 0, 0, 0));
+            QVERIFY(image.save(file, "PNG"));
+        }
+        QCOMPARE(editor->loadImage(file), stored);
+        const QByteArray data = resources().fieldByName(u"Image"_s).asBytes();
+        if (!stored) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().contains(message), qPrintable(shown.first()));
+            QVERIFY(data.isEmpty());
+            QVERIFY(!resources().hasPendingUpdates());
+            return;
+        }
+        QVERIFY(shown.isEmpty());
+        QVERIFY(data.startsWith("BM"));
+        QImage back;
+        QVERIFY(back.loadFromData(data, "BMP"));
+        QCOMPARE(back.size(), QSize(40, 20));
+        QCOMPARE(back.pixelColor(5, 5), QColor(0, 0, 255));
+        QCOMPARE(back.pixelColor(35, 5), QColor(Qt::white));
+        QCOMPARE(editor->save(), 0);
+        QCOMPARE(fx->seed->scalar(u"SELECT %1 FROM %2"_s.arg(fx->column(u"Image"_s),
+                                                          fx->quoted(u"VW_ResourcesTable"_s)))
+                     .toByteArray(),
+                 data);
+    }
+
+    void sizeOfItem_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("size");
+        QTest::newRow("16") << u"16 x 16"_s << 16;
+        QTest::newRow("80") << u"80 x 80"_s << 80;
+        QTest::newRow("custom") << u"custom"_s << 0;
+    }
+    void sizeOfItem() {
+        QFETCH(QString, item);
+        QFETCH(int, size);
+        QCOMPARE(ResourcesEditor::sizeOfItem(item), size);
+    }
+};
+
+AGENDIX_BACKEND_TEST_MAIN(TestResourcesEditor)
+#include "tst_resourceseditor.moc"
