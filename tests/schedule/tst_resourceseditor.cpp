@@ -54,17 +54,16 @@ class TestResourcesEditor : public QObject {
         return resourceValue(name, u"ID"_s).toInt();
     }
     QVariant resourceValue(const QString& name, const QString& column) {
-        return fx->seed->scalar(u"SELECT %1 FROM %2 WHERE %3 = :n"_s.arg(
-                                    fx->column(column), fx->quoted(u"VW_ResourcesTable"_s),
-                                    fx->column(u"Name"_s)),
-                                {{u":n"_s, name}});
+        return fx->seed->scalar(
+            u"SELECT %1 FROM %2 WHERE %3 = :n"_s.arg(
+                fx->column(column), fx->quoted(u"VW_ResourcesTable"_s), fx->column(u"Name"_s)),
+            {{u":n"_s, name}});
     }
     // The live resources' names in their order.
     QStringList storedNames() {
         QSqlQuery q(fx->seed->database());
-        q.exec(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(fx->column(u"Name"_s),
-                                                      fx->quoted(u"VW_ResourcesTable"_s),
-                                                      fx->column(u"Order"_s)));
+        q.exec(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(
+            fx->column(u"Name"_s), fx->quoted(u"VW_ResourcesTable"_s), fx->column(u"Order"_s)));
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
@@ -93,9 +92,7 @@ class TestResourcesEditor : public QObject {
     }
     db::DataSet& resources() { return *fx->dataModule().ResourcesDataSet; }
     QStringList namesInView() { return editor->names(); }
-    void goTo(const QString& name) {
-        QVERIFY(resources().locate(u"Name"_s, name));
-    }
+    void goTo(const QString& name) { QVERIFY(resources().locate(u"Name"_s, name)); }
     void rename(const QString& from, const QString& to) {
         goTo(from);
         resources().edit();
@@ -132,16 +129,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("expected");
         QTest::newRow("none") << QStringList{} << u"Untitled resource"_s;
-        QTest::newRow("plain in use") << QStringList{u"Untitled resource"_s}
-                                      << u"Untitled resource 2"_s;
+        QTest::newRow("plain in use")
+            << QStringList{u"Untitled resource"_s} << u"Untitled resource 2"_s;
         QTest::newRow("gap at 2") << QStringList{u"Untitled resource"_s, u"Untitled resource 3"_s}
                                   << u"Untitled resource 2"_s;
         QTest::newRow("2 in use") << QStringList{u"Untitled resource 2"_s, u"Untitled resource"_s}
                                   << u"Untitled resource 3"_s;
-        QTest::newRow("other case") << QStringList{u"untitled resource"_s}
-                                    << u"Untitled resource"_s;
-        QTest::newRow("blanks around") << QStringList{u" Untitled resource "_s}
-                                       << u"Untitled resource 2"_s;
+        QTest::newRow("other case")
+            << QStringList{u"untitled resource"_s} << u"Untitled resource"_s;
+        QTest::newRow("blanks around")
+            << QStringList{u" Untitled resource "_s} << u"Untitled resource 2"_s;
     }
     void newResourceName() {
         QFETCH(QStringList, names);
@@ -178,14 +175,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("down");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("down in the middle") << 3 << u"A"_s << true
-                                            << QStringList{u"B"_s, u"A"_s, u"C"_s};
-        QTest::newRow("down on the last") << 3 << u"C"_s << true
-                                          << QStringList{u"C"_s, u"B"_s, u"A"_s};
-        QTest::newRow("up on the first") << 3 << u"A"_s << false
-                                         << QStringList{u"C"_s, u"B"_s, u"A"_s};
-        QTest::newRow("up in the middle") << 3 << u"C"_s << false
-                                          << QStringList{u"A"_s, u"C"_s, u"B"_s};
+        QTest::newRow("down in the middle")
+            << 3 << u"A"_s << true << QStringList{u"B"_s, u"A"_s, u"C"_s};
+        QTest::newRow("down on the last")
+            << 3 << u"C"_s << true << QStringList{u"C"_s, u"B"_s, u"A"_s};
+        QTest::newRow("up on the first")
+            << 3 << u"A"_s << false << QStringList{u"C"_s, u"B"_s, u"A"_s};
+        QTest::newRow("up in the middle")
+            << 3 << u"C"_s << false << QStringList{u"A"_s, u"C"_s, u"B"_s};
         QTest::newRow("single down") << 1 << u"A"_s << true << QStringList{u"A"_s};
         QTest::newRow("single up") << 1 << u"A"_s << false << QStringList{u"A"_s};
     }
@@ -216,7 +213,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("other case") << 0 << u"room"_s << QString();
         QTest::newRow("own name") << 1 << u"Room"_s << QString();
-        QTest::newRow("taken") << 0 << u"Room"_s << u"A resource with the name 'Room' already exists"_s;
+        QTest::newRow("taken") << 0 << u"Room"_s
+                               << u"A resource with the name 'Room' already exists"_s;
         QTest::newRow("taken with blanks")
             << 0 << u"  Room "_s << u"A resource with the name 'Room' already exists"_s;
         QTest::newRow("blanks only") << 0 << u"   "_s << u"A resource needs a name."_s;
@@ -378,8 +376,9 @@ private Q_SLOTS:
         QCOMPARE(back.pixelColor(5, 5), QColor(0, 0, 255));
         QCOMPARE(back.pixelColor(35, 5), QColor(Qt::white));
         QCOMPARE(editor->save(), 0);
-        QCOMPARE(fx->seed->scalar(u"SELECT %1 FROM %2"_s.arg(fx->column(u"Image"_s),
-                                                          fx->quoted(u"VW_ResourcesTable"_s)))
+        QCOMPARE(fx->seed
+                     ->scalar(u"SELECT %1 FROM %2"_s.arg(fx->column(u"Image"_s),
+                                                         fx->quoted(u"VW_ResourcesTable"_s)))
                      .toByteArray(),
                  data);
     }
