@@ -479,8 +479,8 @@ void TResourcesForm::SizeComboBoxPropertiesEditValueChanged() {
     settingSize_ = true;
     WidthEdit->setValue(size);
     HeightEdit->setValue(size);
-    settingSize_ = false;
     SizeEditPropertiesChange();
+    settingSize_ = false;
 }
 
 void TResourcesForm::SizeEditPropertiesChange() {
