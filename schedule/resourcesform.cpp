@@ -1,5 +1,7 @@
 #include "resourcesform.h"
 
+#include "dlgeditlabels.h"
+
 #include "common/variants.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasetmodel.h"
@@ -42,13 +44,7 @@ const QStringList kSizes{QStringLiteral("16 x 16"), QStringLiteral("24 x 24"),
                          QStringLiteral("custom")};
 
 QPixmap colorSwatch(int color, QSize size) {
-    QPixmap pixmap(size);
-    const QColor fill = scheduler::colorFromValue(color);
-    pixmap.fill(fill.isValid() ? fill : QColor(Qt::white));
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
-    return pixmap;
+    return TdlgEditLabels::MakeColorSwatch(color, 0, size.height(), size.width(), 0);
 }
 
 // The grid's rows: the name as text, the picture stretched over its cell, the colour as a swatch
