@@ -23,6 +23,16 @@ const QString kOrder = QStringLiteral("Order");
 const QString kColor = QStringLiteral("Color");
 const QString kImage = QStringLiteral("Image");
 const QString kUntitled = QStringLiteral("Untitled resource");
+// The length of a permission's name in the permissions catalogue.
+constexpr int kPermissionLength = 50;
+
+int longestPermissionPrefix() {
+    qsizetype longest = 0;
+    for (int kind : TPlannerSecurityManager::kResourcePermissionKinds)
+        longest = std::max(longest,
+                           TPlannerSecurityManager::ResourcePermissionName(kind, QString()).size());
+    return static_cast<int>(longest);
+}
 
 // Deletions and renames go before new rows: a new resource may take a name that a deleted or
 // renamed one gave up, and must then get permissions of its own, not be renamed with the old.
@@ -39,6 +49,11 @@ int writeRank(db::UpdateStatus status) {
 
 }  // namespace
 
+int ResourcesEditor::maxNameLength() {
+    static const int length = kPermissionLength - longestPermissionPrefix();
+    return length;
+}
+
 ResourcesEditor::ResourcesEditor(db::DataSet* resources, TPlannerSecurityManager* permissions)
     : resources_(resources), permissions_(permissions) {}
 
@@ -48,7 +63,7 @@ QString ResourcesEditor::newResourceName(const QStringList& names) {
     for (const QString& n : names)
         used << n.trimmed();
     QString name = kUntitled;
-    for (int n = 2; used.contains(name, Qt::CaseSensitive); ++n)
+    for (int n = 2; used.contains(name, Qt::CaseInsensitive); ++n)
         name = kUntitled + u' ' + QString::number(n);
     return name;
 }
@@ -128,9 +143,13 @@ QString ResourcesEditor::validateName(int row, const QString& name) const {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("A resource needs a name.");
+    if (trimmed.size() > maxNameLength())
+        return QStringLiteral("A resource name may have at most %1 characters.")
+            .arg(maxNameLength());
     const db::Field& field = resources_->fieldByName(kName);
     for (int r = 0; r < resources_->recordCount(); ++r) {
-        if (r != row && resources_->valueAt(r, field).toString().trimmed() == trimmed)
+        if (r != row && resources_->valueAt(r, field).toString().trimmed().compare(
+                            trimmed, Qt::CaseInsensitive) == 0)
             return QStringLiteral("A resource with the name '") + trimmed +
                    QStringLiteral("' already exists");
     }

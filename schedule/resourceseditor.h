@@ -21,6 +21,9 @@ public:
     static constexpr std::array<int, 12> kCustomColors{14024703, 16777215, 12381397, 15128783,
                                                        14076899, 13752001, 11456762, 13224175,
                                                        13359312, 15527080, 15521245, 15132390};
+    // The longest resource name: the permissions named after a resource ("Reminders of " and
+    // the name) must fit the 50 characters of the permissions catalogue.
+    static int maxNameLength();
     // A stored picture larger than this would slow every workstation's loading of resources.
     static constexpr qsizetype kMaxPictureBytes = 1024 * 1024;
 
@@ -30,7 +33,7 @@ public:
     db::DataSet* dataSet() const { return resources_; }
 
     // "Untitled resource", else "Untitled resource 2", 3, ...: the first not among `names`
-    // (compared trimmed and case-sensitively).
+    // (compared trimmed and regardless of case, as the permissions named after them are).
     static QString newResourceName(const QStringList& names);
     // The names of every row, as shown.
     QStringList names() const;
@@ -42,8 +45,9 @@ public:
     bool deleteResource();
     // Swaps the order of the current row with the next (or previous) one, wrapping at the ends.
     void moveResource(bool down);
-    // The error text when `name` (trimmed) is empty or another row than `row` (a position in the
-    // dataset's view) has it already; empty when it may be used.
+    // The error text when `name` (trimmed) is empty, too long, or another row than `row` (a
+    // position in the dataset's view) has it already, in any case: the database tells the
+    // resources' permissions apart regardless of case. Empty when it may be used.
     QString validateName(int row, const QString& name) const;
     // Stores the picture in the file as BMP data in the current row; on a file that cannot be
     // read or a picture too large the user is told and false returned, the row unchanged.

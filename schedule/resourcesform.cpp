@@ -117,7 +117,7 @@ public:
                           const QModelIndex& index) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
-            line->setMaxLength(100);
+            line->setMaxLength(ResourcesEditor::maxNameLength());
             line->setProperty("row", index.row());
         }
         return w;

@@ -1,9 +1,8 @@
 // The resources editor's rules over real databases: new names, colours and order, moving with
 // wrap-around, name validation, pictures, and OK writing row by row with the permissions of
 // each written resource kept in step, also when another workstation changed a row meanwhile.
-#include "tests/security/securityfixture.h"
+#include "resourcesfixture.h"
 
-#include "data/schedulerdatamanager.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/promptservice.h"
 #include "schedule/resourceseditor.h"
@@ -11,12 +10,11 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using securitytest::SecurityFixture;
+using resourcestest::ResourcesFixture;
 
 Q_DECLARE_METATYPE(ui::PromptButton)
 
@@ -26,71 +24,32 @@ db::Provider backend() {
     return testsupport::selectedBackends().constFirst();
 }
 
-const QStringList kPrefixes{u"View "_s, u"Edit "_s, u"Reminders of "_s};
-
 }  // namespace
 
 class TestResourcesEditor : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SecurityFixture> fx;
-    std::unique_ptr<TPlannerSecurityManager> manager;
+    std::unique_ptr<ResourcesFixture> fx;
     std::unique_ptr<ResourcesEditor> editor;
     std::unique_ptr<ui::PromptService::ScopedHandler> prompts;
     QStringList shown;
     ui::PromptButton reply = ui::PromptButton::Ok;
     QTemporaryDir files;
 
-    // A resource with its three permissions granted to the account; returns its ID.
-    int addResource(const QString& name, int order) {
-        fx->seed->execute(u"INSERT INTO %1 (%2, %3, %4) VALUES (:n, :o, 255)"_s.arg(
-                              fx->quoted(u"ResourcesTable"_s), fx->column(u"Name"_s),
-                              fx->column(u"Order"_s), fx->column(u"Color"_s)),
-                          {{u":n"_s, name}, {u":o"_s, order}});
-        for (const QString& prefix : kPrefixes) {
-            fx->addPermission(prefix + name);
-            fx->grantUser(u"wexor"_s, prefix + name);
-        }
-        return resourceValue(name, u"ID"_s).toInt();
-    }
+    int addResource(const QString& name, int order) { return fx->addResource(name, order); }
     QVariant resourceValue(const QString& name, const QString& column) {
-        return fx->seed->scalar(
-            u"SELECT %1 FROM %2 WHERE %3 = :n"_s.arg(
-                fx->column(column), fx->quoted(u"VW_ResourcesTable"_s), fx->column(u"Name"_s)),
-            {{u":n"_s, name}});
+        return fx->resourceValue(name, column);
     }
-    // The live resources' names in their order.
-    QStringList storedNames() {
-        QSqlQuery q(fx->seed->database());
-        q.exec(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(
-            fx->column(u"Name"_s), fx->quoted(u"VW_ResourcesTable"_s), fx->column(u"Order"_s)));
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
-        return names;
-    }
-    // How many catalogue rows and grants of the account a resource name's permissions have.
-    std::pair<int, int> permissionsOf(const QString& name) {
-        int rows = 0;
-        int grants = 0;
-        for (const QString& prefix : kPrefixes) {
-            rows += fx->countWhere(u"PlannerPermissions"_s, u"Permission"_s, prefix + name);
-            grants += fx->countWhere(u"PlannerUserAccess"_s, u"Permission"_s, prefix + name);
-        }
-        return {rows, grants};
-    }
+    QStringList storedNames() { return fx->storedNames(); }
+    std::pair<int, int> permissionsOf(const QString& name) { return fx->permissionsOf(name); }
 
     // The editor over every resource, logged in as the account.
     db::DataSet& start() {
-        TfrmDM& dm = fx->dataModule();
-        manager = std::make_unique<TPlannerSecurityManager>(fx->dataSets());
-        if (!manager->Login(u"wexor"_s, u"wexor"_s))
-            qFatal("The account cannot log in.");
-        dm.dataManager()->ClearResourceFilter();
-        editor = std::make_unique<ResourcesEditor>(dm.ResourcesDataSet, manager.get());
-        return *dm.ResourcesDataSet;
+        db::DataSet& ds = fx->start();
+        editor = std::make_unique<ResourcesEditor>(&ds, fx->manager.get());
+        return ds;
     }
-    db::DataSet& resources() { return *fx->dataModule().ResourcesDataSet; }
+    db::DataSet& resources() { return fx->resources(); }
     QStringList namesInView() { return editor->names(); }
     void goTo(const QString& name) { QVERIFY(resources().locate(u"Name"_s, name)); }
     void rename(const QString& from, const QString& to) {
@@ -110,7 +69,7 @@ class TestResourcesEditor : public QObject {
 
 private Q_SLOTS:
     void init() {
-        fx = std::make_unique<SecurityFixture>(backend());
+        fx = std::make_unique<ResourcesFixture>(backend());
         shown.clear();
         reply = ui::PromptButton::Ok;
         prompts = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
@@ -120,7 +79,6 @@ private Q_SLOTS:
     }
     void cleanup() {
         editor.reset();
-        manager.reset();
         prompts.reset();
         fx.reset();
     }
@@ -135,8 +93,9 @@ private Q_SLOTS:
                                   << u"Untitled resource 2"_s;
         QTest::newRow("2 in use") << QStringList{u"Untitled resource 2"_s, u"Untitled resource"_s}
                                   << u"Untitled resource 3"_s;
+        // The permissions named after resources are told apart regardless of case.
         QTest::newRow("other case")
-            << QStringList{u"untitled resource"_s} << u"Untitled resource"_s;
+            << QStringList{u"untitled resource"_s} << u"Untitled resource 2"_s;
         QTest::newRow("blanks around")
             << QStringList{u" Untitled resource "_s} << u"Untitled resource 2"_s;
     }
@@ -211,7 +170,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
-        QTest::newRow("other case") << 0 << u"room"_s << QString();
+        QTest::newRow("other case")
+            << 0 << u"room"_s << u"A resource with the name 'room' already exists"_s;
+        QTest::newRow("own name in other case") << 1 << u"ROOM"_s << QString();
+        QTest::newRow("longest") << 0 << QString(37, u'x') << QString();
+        QTest::newRow("too long") << 0 << QString(38, u'x')
+                                  << u"A resource name may have at most 37 characters."_s;
         QTest::newRow("own name") << 1 << u"Room"_s << QString();
         QTest::newRow("taken") << 0 << u"Room"_s
                                << u"A resource with the name 'Room' already exists"_s;
