@@ -9,6 +9,7 @@
 #include "platform/ui/inifile.h"
 #include "schedule/dlgeditlabels.h"
 #include "schedule/resourcesform.h"
+#include "tests/support/pressing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,19 +27,7 @@
 using namespace Qt::StringLiterals;
 using mainwindowtest::kWexor;
 using mainwindowtest::ScriptedLogin;
-
-namespace {
-
-// Presses a widget in the middle of where it is shown.
-void press(QWidget* widget) {
-    QVERIFY(widget->isVisible());
-    QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QCOMPARE(window->childAt(at), widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-}  // namespace
+using testsupport::pressShown;
 
 class TestResourceCommands : public QObject {
     Q_OBJECT
@@ -108,7 +97,7 @@ private Q_SLOTS:
             QVERIFY(editor != nullptr);
             QVERIFY(QTest::qWaitForWindowExposed(editor));
             rowsShown = editor->tableView->model()->rowCount();
-            press(editor->btnNew);
+            pressShown(editor->btnNew);
             // From "64 x 64" two items up the list.
             editor->SizeComboBox->setFocus();
             QTest::keyClick(editor->SizeComboBox, Qt::Key_Up);
@@ -116,9 +105,9 @@ private Q_SLOTS:
             QCOMPARE(editor->SizeComboBox->currentText(), u"32 x 32"_s);
             cell = QSize(editor->tableView->columnWidth(TResourcesForm::ImageColumn),
                          editor->tableView->verticalHeader()->defaultSectionSize());
-            press(editor->btnOk);
+            pressShown(editor->btnOk);
         });
-        press(button);
+        pressShown(button);
         // Every resource was editable, also the one the account may not view.
         QCOMPARE(rowsShown, 3);
         QCOMPARE(cell, QSize(35, 35));
@@ -157,7 +146,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [&] {
             if (auto* editor = qobject_cast<TResourcesForm*>(QApplication::activeModalWidget())) {
                 opened = true;
-                press(editor->btnCancel);
+                pressShown(editor->btnCancel);
             }
         });
         form->bbEditResourcesClick();
@@ -198,7 +187,7 @@ private Q_SLOTS:
                     auto* dialog = qobject_cast<TdlgEditLabels*>(QApplication::activeModalWidget());
                     QVERIFY(dialog != nullptr);
                     shown = true;
-                    press(dialog->btnCancel);
+                    pressShown(dialog->btnCancel);
                 });
                 actions.last()->trigger();
                 QVERIFY(shown);

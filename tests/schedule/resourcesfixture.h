@@ -2,10 +2,12 @@
 
 // A database with resources whose permissions are granted to the account "wexor", the security
 // manager logged in as that account, and the resources dataset over every resource; read back
-// what was stored and which permissions a resource name has.
+// what was stored and which permissions a resource name has. Every message is recorded and
+// answered with `reply`.
 #include "tests/security/securityfixture.h"
 
 #include "data/schedulerdatamanager.h"
+#include "platform/ui/promptservice.h"
 #include "security/plannersecuritymanager.h"
 
 #include <QSqlQuery>
@@ -17,7 +19,14 @@ namespace resourcestest {
 
 class ResourcesFixture : public securitytest::SecurityFixture {
 public:
-    using securitytest::SecurityFixture::SecurityFixture;
+    explicit ResourcesFixture(db::Provider provider)
+        : securitytest::SecurityFixture(provider), prompts_([this](const ui::Prompt& p) {
+              shown << p.text;
+              return reply;
+          }) {}
+
+    // The backend the test runs on.
+    static db::Provider backend() { return testsupport::selectedBackends().constFirst(); }
 
     // A resource with its three permissions granted to the account; returns its ID.
     int addResource(const QString& name, int order) {
@@ -74,11 +83,15 @@ public:
     db::DataSet& resources() { return *dataModule().ResourcesDataSet; }
 
     std::unique_ptr<TPlannerSecurityManager> manager;
+    QStringList shown;
+    ui::PromptButton reply = ui::PromptButton::Ok;
 
 private:
     static QStringList prefixes() {
         return {QStringLiteral("View "), QStringLiteral("Edit "), QStringLiteral("Reminders of ")};
     }
+
+    ui::PromptService::ScopedHandler prompts_;
 };
 
 }  // namespace resourcestest

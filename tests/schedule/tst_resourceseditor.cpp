@@ -18,22 +18,13 @@ using resourcestest::ResourcesFixture;
 
 Q_DECLARE_METATYPE(ui::PromptButton)
 
-namespace {
-
-db::Provider backend() {
-    return testsupport::selectedBackends().constFirst();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TestResourcesEditor : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ResourcesFixture> fx;
     std::unique_ptr<ResourcesEditor> editor;
-    std::unique_ptr<ui::PromptService::ScopedHandler> prompts;
-    QStringList shown;
-    ui::PromptButton reply = ui::PromptButton::Ok;
     QTemporaryDir files;
 
     int addResource(const QString& name, int order) { return fx->addResource(name, order); }
@@ -68,18 +59,9 @@ class TestResourcesEditor : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        fx = std::make_unique<ResourcesFixture>(backend());
-        shown.clear();
-        reply = ui::PromptButton::Ok;
-        prompts = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
-            shown << p.text;
-            return reply;
-        });
-    }
+    void init() { fx = std::make_unique<ResourcesFixture>(ResourcesFixture::backend()); }
     void cleanup() {
         editor.reset();
-        prompts.reset();
         fx.reset();
     }
 
@@ -120,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(storedNames().isEmpty());
 
         QCOMPARE(editor->save(), 0);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(fx->shown.isEmpty());
         QCOMPARE(storedNames(), (QStringList{u"Untitled resource"_s, u"Untitled resource 2"_s}));
         QCOMPARE(resourceValue(u"Untitled resource"_s, u"Color"_s).toInt(),
                  ResourcesEditor::kCustomColors[0]);
@@ -213,9 +195,9 @@ private Q_SLOTS:
                           {{u":n"_s, u"Other 2"_s}, {u":o"_s, u"Room 2"_s}});
 
         QCOMPARE(editor->save(), 1);
-        QCOMPARE(shown, (QStringList{u"Delete record?"_s,
-                                     u"Some resources have been changed by another user. These "
-                                     u"resources could not be saved."_s}));
+        QCOMPARE(fx->shown, (QStringList{u"Delete record?"_s,
+                                         u"Some resources have been changed by another user. These "
+                                         u"resources could not be saved."_s}));
         QCOMPARE(storedNames(),
                  (QStringList{u"Hall 1"_s, u"Other 2"_s, u"Room 4"_s, u"Untitled resource"_s}));
         QCOMPARE(permissionsOf(u"Hall 1"_s), std::make_pair(3, 3));
@@ -267,9 +249,9 @@ private Q_SLOTS:
             editor->newResource();
         else
             goTo(u"A"_s);
-        reply = answer;
+        fx->reply = answer;
         QCOMPARE(editor->deleteResource(), answer == ui::PromptButton::Ok);
-        QCOMPARE(shown, QStringList{u"Delete record?"_s});
+        QCOMPARE(fx->shown, QStringList{u"Delete record?"_s});
         QCOMPARE(namesInView(), expected);
         QCOMPARE(editor->save(), 0);
         QCOMPARE(storedNames(), expected);
@@ -326,13 +308,13 @@ private Q_SLOTS:
         QCOMPARE(editor->loadImage(file), stored);
         const QByteArray data = resources().fieldByName(u"Image"_s).asBytes();
         if (!stored) {
-            QCOMPARE(shown.size(), 1);
-            QVERIFY2(shown.first().contains(message), qPrintable(shown.first()));
+            QCOMPARE(fx->shown.size(), 1);
+            QVERIFY2(fx->shown.first().contains(message), qPrintable(fx->shown.first()));
             QVERIFY(data.isEmpty());
             QVERIFY(!resources().hasPendingUpdates());
             return;
         }
-        QVERIFY(shown.isEmpty());
+        QVERIFY(fx->shown.isEmpty());
         QVERIFY(data.startsWith("BM"));
         QImage back;
         QVERIFY(back.loadFromData(data, "BMP"));

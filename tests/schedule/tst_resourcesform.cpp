@@ -9,10 +9,10 @@
 #include "platform/ui/promptservice.h"
 #include "schedule/resourceseditor.h"
 #include "schedule/resourcesform.h"
+#include "tests/support/pressing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QImage>
@@ -26,26 +26,14 @@
 
 using namespace Qt::StringLiterals;
 using resourcestest::ResourcesFixture;
+using testsupport::pressShown;
 
 Q_DECLARE_METATYPE(ui::PromptButton)
 
 namespace {
 
-db::Provider backend() {
-    return testsupport::selectedBackends().constFirst();
-}
-
 const QString kDuplicateRoom = u"A resource with the name 'Room' already exists"_s;
 const QColor kPictureColor(200, 20, 40);
-
-// Presses a widget in the middle of where it is shown, after checking nothing covers it there.
-void press(QWidget* widget) {
-    QVERIFY(widget->isVisible());
-    QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QCOMPARE(window->childAt(at), widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
 
 // What a shown popup menu offered: its items' texts and whether each was enabled.
 struct MenuSeen {
@@ -61,9 +49,6 @@ class TestResourcesForm : public QObject {
 
     std::unique_ptr<ResourcesFixture> fx;
     std::unique_ptr<TResourcesForm> form;
-    std::unique_ptr<ui::PromptService::ScopedHandler> prompts;
-    QStringList shown;
-    ui::PromptButton reply = ui::PromptButton::Ok;
     QTemporaryDir files;
 
     // The editor over resources with these names in this order, shown and active.
@@ -168,26 +153,17 @@ class TestResourcesForm : public QObject {
         return file;
     }
     void pressOk() {
-        press(form->btnOk);
+        pressShown(form->btnOk);
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QVERIFY(!form->isVisible());
     }
 
 private Q_SLOTS:
-    void init() {
-        fx = std::make_unique<ResourcesFixture>(backend());
-        shown.clear();
-        reply = ui::PromptButton::Ok;
-        prompts = std::make_unique<ui::PromptService::ScopedHandler>([this](const ui::Prompt& p) {
-            shown << p.text;
-            return reply;
-        });
-    }
+    void init() { fx = std::make_unique<ResourcesFixture>(ResourcesFixture::backend()); }
     void cleanup() {
         form.reset();
         TResourcesForm::pictureFileAsk = nullptr;
         TResourcesForm::colorAsk = nullptr;
-        prompts.reset();
         fx.reset();
     }
 
@@ -233,7 +209,7 @@ private Q_SLOTS:
         if (key != 0)
             confirm(line, Qt::Key(key));
         if (!message.isEmpty()) {
-            QCOMPARE(shown, QStringList{message});
+            QCOMPARE(fx->shown, QStringList{message});
             // Still in the cell with the entry as typed.
             QCOMPARE(grid()->indexWidget(cell(0, TResourcesForm::NameColumn)), line);
             QCOMPARE(QApplication::focusWidget(), line);
@@ -242,12 +218,12 @@ private Q_SLOTS:
             QTest::keyClick(line, Qt::Key_Escape);
             QVERIFY(grid()->indexWidget(cell(0, TResourcesForm::NameColumn)) == nullptr);
         } else if (key != 0) {
-            QVERIFY(shown.isEmpty());
+            QVERIFY(fx->shown.isEmpty());
             QCOMPARE(rowsShown(), stored);
         }
         pressOk();
         QCOMPARE(fx->storedNames(), stored);
-        QVERIFY(shown.size() <= 1);
+        QVERIFY(fx->shown.size() <= 1);
         // The permissions follow the name the resource has now.
         QCOMPARE(fx->permissionsOf(stored.first()), std::make_pair(3, 3));
         if (stored.first().compare(u"Desk"_s, Qt::CaseInsensitive) != 0)
@@ -310,10 +286,10 @@ private Q_SLOTS:
         QCOMPARE(rowsShown(), before);
         clickCell(rowOf(clicked), TResourcesForm::NameColumn);
         QCOMPARE(currentShown(), clicked);
-        reply = answer;
+        fx->reply = answer;
         for (const QString& name : buttons)
-            press(form->findChild<QPushButton*>(name));
-        QCOMPARE(shown, QStringList(asked, u"Delete record?"_s));
+            pressShown(form->findChild<QPushButton*>(name));
+        QCOMPARE(fx->shown, QStringList(asked, u"Delete record?"_s));
         QCOMPARE(rowsShown(), rows);
         // The grid's current row and the dataset's are the same resource.
         QCOMPARE(currentShown(), current);
@@ -339,14 +315,14 @@ private Q_SLOTS:
         QLineEdit* line = typeName(0, u"Z"_s);
         QVERIFY(line != nullptr);
         confirm(line, Qt::Key_Return);
-        press(form->btnNew);
+        pressShown(form->btnNew);
         clickCell(rowOf(u"B"_s), TResourcesForm::NameColumn);
         TResourcesForm::colorAsk = [](QWidget*, QColor) { return QColor(Qt::green); };
-        press(form->btnColor);
-        press(form->btnDown);
+        pressShown(form->btnColor);
+        pressShown(form->btnDown);
         QCOMPARE(rowsShown(), (QStringList{u"Z"_s, u"Untitled resource"_s, u"B"_s}));
         if (how == u"cancel"_s)
-            press(form->btnCancel);
+            pressShown(form->btnCancel);
         else if (how == u"escape"_s)
             QTest::keyClick(form.get(), Qt::Key_Escape);
         else
@@ -358,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(fx->storedNames(), (QStringList{u"A"_s, u"B"_s}));
         QCOMPARE(fx->resourceValue(u"B"_s, u"Color"_s).toInt(), 255);
         QCOMPARE(fx->permissionsOf(u"Z"_s).first, 0);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(fx->shown.isEmpty());
     }
 
     // A picture loaded into B from the picture menu's "&Load image" or the Image button: shown
@@ -400,7 +376,7 @@ private Q_SLOTS:
             QCOMPARE(seen.enabled.at(4), false);
         } else {
             clickCell(b, TResourcesForm::NameColumn);
-            press(form->btnImage);
+            pressShown(form->btnImage);
         }
         QCOMPARE(asked, 1);
         QCOMPARE(currentShown(), u"B"_s);
@@ -409,15 +385,15 @@ private Q_SLOTS:
         const QByteArray data = fx->resources().lookup(u"Name"_s, u"B"_s, u"Image"_s).toByteArray();
         if (kind != u"png"_s) {
             if (message.isEmpty())
-                QVERIFY(shown.isEmpty());
+                QVERIFY(fx->shown.isEmpty());
             else
-                QVERIFY2(shown.size() == 1 && shown.first().contains(message),
-                         qPrintable(shown.join(u'|')));
+                QVERIFY2(fx->shown.size() == 1 && fx->shown.first().contains(message),
+                         qPrintable(fx->shown.join(u'|')));
             QVERIFY(data.isEmpty());
             QCOMPARE(paintedAt(b, TResourcesForm::ImageColumn), empty);
             QVERIFY(!fx->resources().hasPendingUpdates());
         } else {
-            QVERIFY(shown.isEmpty());
+            QVERIFY(fx->shown.isEmpty());
             QVERIFY(data.startsWith("BM"));
             const QRect rect = grid()->visualRect(cell(b, TResourcesForm::ImageColumn));
             const QImage painted = grid()->viewport()->grab().toImage();
@@ -437,14 +413,9 @@ private Q_SLOTS:
         fx->addResource(u"A"_s, 0);
         fx->seed->execute(
             u"UPDATE %1 SET %2 = :i"_s.arg(fx->quoted(u"ResourcesTable"_s), fx->column(u"Image"_s)),
-            {{u":i"_s, [] {
-                  QImage image(8, 8, QImage::Format_RGB32);
-                  image.fill(kPictureColor);
-                  QByteArray bytes;
-                  QBuffer buffer(&bytes);
-                  buffer.open(QIODevice::WriteOnly);
-                  image.save(&buffer, "BMP");
-                  return bytes;
+            {{u":i"_s, [this] {
+                  QFile f(pictureFile(u"png"_s));
+                  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
               }()}});
         QVERIFY(open({u"B"_s}));
         clickCell(rowOf(u"B"_s), TResourcesForm::NameColumn);
@@ -456,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(paintedAt(rowOf(u"A"_s), TResourcesForm::ImageColumn) != kPictureColor);
         pressOk();
         QVERIFY(fx->resourceValue(u"A"_s, u"Image"_s).isNull());
-        QVERIFY(shown.isEmpty());
+        QVERIFY(fx->shown.isEmpty());
     }
 
     // The grid's colour combo on A: the twelve custom colours as swatches without names in a
@@ -531,7 +502,7 @@ private Q_SLOTS:
             return pick;
         };
         clickCell(1, TResourcesForm::NameColumn);
-        press(form->btnColor);
+        pressShown(form->btnColor);
         QCOMPARE(start, scheduler::colorFromValue(255));
         const QColor expected = chosen ? pick : scheduler::colorFromValue(255);
         clickCell(0, TResourcesForm::NameColumn);
@@ -548,7 +519,7 @@ private Q_SLOTS:
         pressOk();
         QCOMPARE(fx->resourceValue(u"B"_s, u"Color"_s).toInt(), scheduler::colorValue(expected));
         QCOMPARE(fx->resourceValue(u"A"_s, u"Color"_s).toInt(), 255);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(fx->shown.isEmpty());
     }
 };
 
