@@ -139,6 +139,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     securityManager_->OnDisabledLogin.connect(
         this, [this](const QString& user) { SecurityManagerDisabledLogin(user); });
     LoginDlg->SetSecurityManager(securityManager_.get());
+    RegisterResourceCommandPolicy();
     Storage->setResourcesDataSet(frmDM_->ResourcesDataSet);
     Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
     connect(Storage, &scheduler::SchedulerStorage::eventInserting, this,
@@ -305,6 +306,7 @@ void TResourcesSchedulerForm::CreateCommands() {
     QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
     parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
     connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
+    CreateResourceCommands(configuration);
 }
 
 // --- login ---
@@ -499,8 +501,6 @@ void TResourcesSchedulerForm::RebuildResourceList() {
     if (resourceListFiller)
         ApplyResourcePermissions();
 }
-
-void TResourcesSchedulerForm::SyncLabelColors() {}
 
 void TResourcesSchedulerForm::BeginStorageUpdate() {
     Storage->BeginUpdate();

@@ -3,6 +3,7 @@
 #include "statuspanels.h"
 
 #include "data/datamodulehost.h"
+#include "platform/security/securitymanager.h"
 
 #include <QDate>
 #include <QItemSelection>
@@ -137,6 +138,16 @@ public:
         bool& flag_;
     };
 
+    // Resources editor and label captions.
+    void bbEditResourcesClick();
+    // Rebuilds the scheduler's labels from the label table (or fills an empty table).
+    void ApplyLabelColors();
+    void SchedulerEventPopupMenuPopup(QMenu* menu, QMenu* labelMenu);
+    void EditLabelsClick();
+    // Whether the logged-in user holds "Manage resources".
+    bool MayManageResources() const;
+    QAction* bbEditResources = nullptr;
+
     // Commands.
     void bbNewEventClick();
     void bbLoginClick();
@@ -225,6 +236,8 @@ private:
     void CreateViewCommands(QMenu* view, QMenu* navigation);
     QAction* CreateNewEventCommand();
     void CreatePrintCommands(QMenu* file);
+    void CreateResourceCommands(QMenu* configuration);
+    void RegisterResourceCommandPolicy();
     void CreateResourcePanel();
     void CreateReminderCommands(QMenu* view);
     // The reminders of a logged-in user are checked; nobody's are kept after a logout.
@@ -263,4 +276,14 @@ private:
     bool aborted_ = false;
     bool placed_ = false;
     bool layoutRestored_ = false;
+    // Runs a callback whenever the security manager applies its policies again.
+    class PolicyCallback : public security::FormPolicyListener {
+    public:
+        explicit PolicyCallback(std::function<void()> apply) : apply_(std::move(apply)) {}
+        void ApplySecurity() override { apply_(); }
+
+    private:
+        std::function<void()> apply_;
+    };
+    std::unique_ptr<PolicyCallback> resourceCommandPolicy_;
 };

@@ -110,20 +110,41 @@ void TPlannerSecurityManager::RenameResourcePermissions(const QString& oldName,
     if (oldName == newName)
         return;
     db::DataSet* catalogue = DataSets().permissions;
+    bool renamed = false;
     for (int kind : kResourcePermissionKinds) {
         if (!LocateCatalogueRow(ResourcePermissionName(kind, oldName)))
             continue;
         catalogue->edit();
         catalogue->fieldByName(kPermission).setValue(ResourcePermissionName(kind, newName));
         catalogue->post();
+        renamed = true;
     }
+    if (renamed)
+        RereadGrants();
 }
 
 void TPlannerSecurityManager::DeleteResourcePermissions(const QString& resourceName) {
     db::DataSet* catalogue = DataSets().permissions;
-    for (int kind : kResourcePermissionKinds)
-        if (LocateCatalogueRow(ResourcePermissionName(kind, resourceName)))
+    bool deleted = false;
+    for (int kind : kResourcePermissionKinds) {
+        if (LocateCatalogueRow(ResourcePermissionName(kind, resourceName))) {
             catalogue->deleteRecord();
+            deleted = true;
+        }
+    }
+    if (deleted)
+        RereadGrants();
+}
+
+void TPlannerSecurityManager::RereadGrants() {
+    // The database carried the change into the grants; the access tables read before hold the
+    // old names, and a resource created next under such a name would count as granted already.
+    for (db::DataSet* access : {DataSets().userAccess, DataSets().groupAccess}) {
+        if (access->isActive()) {
+            access->close();
+            access->open();
+        }
+    }
 }
 
 bool TPlannerSecurityManager::ManageUsersHolderExists() {

@@ -45,6 +45,8 @@ protected:
 private:
     // Moves the catalogue to the row of this permission and window; false when there is none.
     bool LocateCatalogueRow(const QString& permission);
+    // Reads the grants again after the database renamed or deleted some of them.
+    void RereadGrants();
 
     int currentUserId = 0;
 };
