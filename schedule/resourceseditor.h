@@ -25,7 +25,7 @@ public:
     // the name) must fit the 50 characters of the permissions catalogue.
     static int maxNameLength();
     // A stored picture larger than this would slow every workstation's loading of resources.
-    static constexpr qsizetype kMaxPictureBytes = 1024 * 1024;
+    static constexpr qsizetype kMaxPictureBytes = qsizetype{1024} * 1024;
 
     // `permissions` may be null: then no permission is maintained.
     ResourcesEditor(db::DataSet* resources, TPlannerSecurityManager* permissions);

@@ -295,6 +295,9 @@ private Q_SLOTS:
         QCOMPARE(currentShown(), current);
         QCOMPARE(fx->resources().fieldByName(u"Name"_s).asString(), current);
         QVERIFY(grid()->selectionModel()->isRowSelected(grid()->currentIndex().row()));
+        // After New the grid has the focus, so that typing names the new resource.
+        if (buttons.last() == u"btnNew"_s)
+            QCOMPARE(QApplication::focusWidget(), grid());
         pressOk();
         QCOMPARE(fx->storedNames(), rows);
         for (const QString& name : before + rows)
