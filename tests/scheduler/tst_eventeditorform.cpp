@@ -93,6 +93,8 @@ void answerRecurrence(EventEditorForm* f, const QString& answer, QString* descri
                     click("radEndAfter");
                     type("spnEndAfter", QStringLiteral("2"));
                     click("btnOk");
+                } else if (answer == QLatin1String("accept")) {
+                    click("btnOk");
                 } else if (answer == QLatin1String("remove")) {
                     click("btnRemove");
                 } else {
@@ -104,7 +106,8 @@ void answerRecurrence(EventEditorForm* f, const QString& answer, QString* descri
                 return;
             timer->stop();
             timer->deleteLater();
-            *described = control<QLabel>(f, "lblRecurrence")->text();
+            if (described)
+                *described = control<QLabel>(f, "lblRecurrence")->text();
             press(f, "btnOk");
         });
     timer->start();
@@ -396,9 +399,13 @@ private Q_SLOTS:
         scheduler::cxEventEditorClass = [&](const EventEditorRequest& request) {
             auto form = std::make_unique<RecordingForm>(request, log);
             EventEditorForm* f = form.get();
-            QTimer::singleShot(0, f, [f, subject] {
+            QTimer::singleShot(0, f, [f, subject, recurring] {
                 QTest::keyClicks(control<QLineEdit>(f, "teSubject"), subject);
-                press(f, "btnOk");
+                // A new series takes the rule the recurrence dialog offers first.
+                if (recurring)
+                    answerRecurrence(f, QStringLiteral("accept"), nullptr);
+                else
+                    press(f, "btnOk");
             });
             return form;
         };
