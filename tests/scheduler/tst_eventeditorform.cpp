@@ -3,6 +3,7 @@
 // and the occurrence-or-series question answered by its buttons' captions.
 #include "fixedzone.h"
 #include "storagefixture.h"
+#include "widgettestsetup.h"
 
 #include "platform/scheduler/eventeditorform.h"
 #include "platform/scheduler/eventlabels.h"
@@ -231,14 +232,10 @@ class TestEventEditorForm : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        schedulertest::useFixedTimeZone();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
+    void initTestCase() { schedulertest::useFixedZoneAndLocale(); }
 
     void init() {
-        QTest::failOnWarning(QRegularExpression(
-            QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+        schedulertest::failOnUnexpectedWarnings();
         opened = 0;
     }
 

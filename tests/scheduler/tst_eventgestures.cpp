@@ -4,6 +4,7 @@
 #include "editorfixture.h"
 #include "fixedzone.h"
 #include "storagefixture.h"
+#include "widgettestsetup.h"
 
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerstorage.h"
@@ -163,10 +164,7 @@ class TestEventGestures : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        schedulertest::useFixedTimeZone();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
+    void initTestCase() { schedulertest::useFixedZoneAndLocale(); }
 
     void init() {
         QTest::failOnWarning(QRegularExpression(

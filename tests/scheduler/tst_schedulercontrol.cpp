@@ -3,6 +3,7 @@
 #include "editorfixture.h"
 #include "fixedzone.h"
 #include "storagefixture.h"
+#include "widgettestsetup.h"
 
 #include "platform/scheduler/controlbox.h"
 #include "platform/scheduler/datenavigator.h"
@@ -178,16 +179,9 @@ class TestSchedulerControl : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        schedulertest::useFixedTimeZone();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
+    void initTestCase() { schedulertest::useFixedZoneAndLocale(); }
 
-    void init() {
-        // The offscreen platform's note on showing a window is the only message allowed.
-        QTest::failOnWarning(QRegularExpression(
-            QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
-    }
+    void init() { schedulertest::failOnUnexpectedWarnings(); }
 
     void cleanup() {
         scheduler::cxEventEditorClass = nullptr;

@@ -2,6 +2,7 @@
 // a control over real SQLite datasets, read back with poppler's tools.
 #include "fixedzone.h"
 #include "storagefixture.h"
+#include "widgettestsetup.h"
 
 #include "platform/db/errors.h"
 #include "platform/scheduler/dayselection.h"
@@ -94,10 +95,7 @@ class TestSchedulerReportLink : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        schedulertest::useFixedTimeZone();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
+    void initTestCase() { schedulertest::useFixedZoneAndLocale(); }
 
     // One room with an event in each of three weeks of March 2025, a control on Monday 3 March.
     void init() {
