@@ -142,7 +142,7 @@ void EventEditorForm::buildControls() {
 
     lblConflicts = new QLabel(QStringLiteral("Conflicts with another event."), this);
     lblConflicts->setObjectName(QStringLiteral("lblConflicts"));
-    lblConflicts->setStyleSheet(QStringLiteral("color: #b00000;"));
+    updateNoticeColour();
     lblConflicts->hide();
     formLayout_->addWidget(lblConflicts);
 
@@ -388,6 +388,20 @@ int EventEditorForm::ShowModal() {
     if (result == Accepted && !readOnly_ && event_)
         SaveChanges();
     return result;
+}
+
+void EventEditorForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && lblConflicts)
+        updateNoticeColour();
+}
+
+// A warning red that reads on the window's background, light or dark.
+void EventEditorForm::updateNoticeColour() {
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    QPalette p = lblConflicts->palette();
+    p.setColor(QPalette::WindowText, dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x00));
+    lblConflicts->setPalette(p);
 }
 
 void EventEditorForm::showEvent(QShowEvent* event) {

@@ -106,6 +106,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     // The dialog's column of rows: a derived form adds its own panels at the bottom.
     QVBoxLayout* formLayout() const { return formLayout_; }
@@ -140,6 +141,7 @@ private:
     void buildControls();
     void watchChanges();
     void allDayToggled();
+    void updateNoticeColour();
     void deleteClicked();
     void fillResources();
     void setTimesIntoControls(qint64 start, qint64 finish, bool allDay);

@@ -604,6 +604,37 @@ private Q_SLOTS:
         QCOMPARE(notice, (QList<bool>{false, true, false}));
     }
 
+    // The notice stands out from the window behind it under a light and a dark palette.
+    void conflictNoticeReadable_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::newRow("light") << QColor(0xEF, 0xEF, 0xEF);
+        QTest::newRow("dark") << QColor(0x2D, 0x2D, 0x30);
+    }
+    void conflictNoticeReadable() {
+        QFETCH(QColor, window);
+        setUpStorage();
+        addEvent(plainRow(QStringLiteral("Taken"), at(2025, 3, 3, 10), at(2025, 3, 3, 12), 2));
+        const QUuid id = addEvent(
+            plainRow(QStringLiteral("Planning"), at(2025, 3, 3, 10), at(2025, 3, 3, 11), 2));
+        int contrast = -1;
+        scriptEditor([&](EventEditorForm* f) {
+            QPalette palette = f->palette();
+            palette.setColor(QPalette::Window, window);
+            f->setPalette(palette);
+            auto* label = control<QLabel>(f, "lblConflicts");
+            const QImage shown = f->grab(label->geometry()).toImage();
+            // The text's pixels: the ones furthest from the background in lightness.
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x)
+                    contrast = std::max(contrast, std::abs(shown.pixelColor(x, y).lightness() -
+                                                           window.lightness()));
+            }
+            press(f, "btnCancel");
+        });
+        actions.edit(shown(id), true, false, nullptr);
+        QVERIFY2(contrast > 90, qPrintable(QString::number(contrast)));
+    }
+
     // Opening an occurrence asks first; the answer decides what the save changes.
     void openOccurrenceOrSeries_data() {
         QTest::addColumn<QString>("answer");
