@@ -52,6 +52,11 @@ TEventEditorForm::TEventEditorForm(const scheduler::EventEditorRequest& request,
     teLocation->setFocusPolicy(Qt::NoFocus);
     lblLocation->setBuddy(editLocation);
     connect(editLocation, &QComboBox::editTextChanged, this, [this] { setModified(true); });
+    // As in a list of recent entries: what the user typed joins the list when the box is left.
+    connect(editLocation->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!isReadOnly())
+            rememberLocation();
+    });
 
     // The resource check list takes the place of the single-choice box.
     cbResource = new CheckComboBox(pnlResource);
@@ -209,11 +214,15 @@ QWidget* TEventEditorForm::CreateCustomFieldEditor(int typeCode) {
         case CustomFieldsManager::Date: {
             auto* date = new QDateEdit(pnlCustomFields);
             date->setCalendarPopup(true);
+            // The earliest date stands for no date: the box is then shown empty.
+            date->setSpecialValueText(QStringLiteral(" "));
             return date;
         }
         case CustomFieldsManager::Time: {
             auto* time = new QTimeEdit(pnlCustomFields);
             time->setDisplayFormat(QStringLiteral("HH:mm"));
+            // Midnight stands for no time: the box is then shown empty.
+            time->setSpecialValueText(QStringLiteral(" "));
             return time;
         }
         default:
@@ -246,10 +255,7 @@ void TEventEditorForm::setEditorValue(QWidget* editor, int typeCode, const QVari
             QDate date = empty ? QDate() : value.toDate();
             if (!empty && !date.isValid())
                 date = value.toDateTime().date();
-            if (date.isValid())
-                edit->setDate(date);
-            else
-                edit->clear();
+            edit->setDate(date.isValid() ? date : edit->minimumDate());
             return;
         }
         case CustomFieldsManager::Time: {
@@ -257,10 +263,7 @@ void TEventEditorForm::setEditorValue(QWidget* editor, int typeCode, const QVari
             QTime time = empty ? QTime() : value.toTime();
             if (!empty && !time.isValid())
                 time = value.toDateTime().time();
-            if (time.isValid())
-                edit->setTime(time);
-            else
-                edit->clear();
+            edit->setTime(time.isValid() ? time : edit->minimumTime());
             return;
         }
         default:
@@ -280,11 +283,11 @@ QVariant TEventEditorForm::editorValue(QWidget* editor, int typeCode) const {
             return static_cast<QCheckBox*>(editor)->isChecked();
         case CustomFieldsManager::Date: {
             auto* edit = static_cast<QDateEdit*>(editor);
-            return edit->text().isEmpty() ? QVariant() : QVariant(edit->date());
+            return edit->date() == edit->minimumDate() ? QVariant() : QVariant(edit->date());
         }
         case CustomFieldsManager::Time: {
             auto* edit = static_cast<QTimeEdit*>(editor);
-            return edit->text().isEmpty() ? QVariant() : QVariant(edit->time());
+            return edit->time() == edit->minimumTime() ? QVariant() : QVariant(edit->time());
         }
         default:
             return {};
