@@ -1,6 +1,7 @@
 #include "eventeditorform.h"
 
 #include "checkcombobox.h"
+#include "customfieldeditors.h"
 
 #include "data/customfieldsmanager.h"
 #include "data/frmdm.h"
@@ -12,8 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,11 +20,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QTimeEdit>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cfloat>
 
 using scheduler::SchedulerEvent;
 using scheduler::TcxEventType;
@@ -192,7 +190,7 @@ void TEventEditorForm::BuildCustomFieldsPanel() {
         }
         editor->setGeometry(left, top, 100, std::min(editor->sizeHint().height(), kRowPitch - 2));
         top += kRowPitch;
-        setEditorValue(editor, type, customFields->GetValue(i, event()));
+        customfieldeditors::setValue(editor, type, customFields->GetValue(i, event()));
         watchEditor(editor, i);
     }
     alignRows();
@@ -200,113 +198,14 @@ void TEventEditorForm::BuildCustomFieldsPanel() {
 }
 
 QWidget* TEventEditorForm::CreateCustomFieldEditor(int typeCode) {
-    switch (typeCode) {
-        case CustomFieldsManager::Text:
-            return new QLineEdit(pnlCustomFields);
-        case CustomFieldsManager::Number: {
-            auto* spin = new QDoubleSpinBox(pnlCustomFields);
-            spin->setRange(-DBL_MAX, DBL_MAX);
-            spin->setDecimals(4);
-            return spin;
-        }
-        case CustomFieldsManager::YesNo:
-            return new QCheckBox(pnlCustomFields);
-        case CustomFieldsManager::Date: {
-            auto* date = new QDateEdit(pnlCustomFields);
-            date->setCalendarPopup(true);
-            // The earliest date stands for no date: the box is then shown empty.
-            date->setSpecialValueText(QStringLiteral(" "));
-            return date;
-        }
-        case CustomFieldsManager::Time: {
-            auto* time = new QTimeEdit(pnlCustomFields);
-            time->setDisplayFormat(QStringLiteral("HH:mm"));
-            // Midnight stands for no time: the box is then shown empty.
-            time->setSpecialValueText(QStringLiteral(" "));
-            return time;
-        }
-        default:
-            throw AgendixError(QStringLiteral("No editor for type %1").arg(typeCode));
-    }
-}
-
-void TEventEditorForm::setEditorValue(QWidget* editor, int typeCode, const QVariant& value) {
-    const bool empty = value.isNull() || !value.isValid();
-    // A value the editor cannot show leaves it empty.
-    switch (typeCode) {
-        case CustomFieldsManager::Text:
-            static_cast<QLineEdit*>(editor)->setText(empty ? QString() : value.toString());
-            return;
-        case CustomFieldsManager::Number: {
-            auto* spin = static_cast<QDoubleSpinBox*>(editor);
-            bool ok = false;
-            const double number = empty ? 0.0 : value.toDouble(&ok);
-            if (ok)
-                spin->setValue(number);
-            else
-                spin->clear();
-            return;
-        }
-        case CustomFieldsManager::YesNo:
-            static_cast<QCheckBox*>(editor)->setChecked(!empty && value.toBool());
-            return;
-        case CustomFieldsManager::Date: {
-            auto* edit = static_cast<QDateEdit*>(editor);
-            QDate date = empty ? QDate() : value.toDate();
-            if (!empty && !date.isValid())
-                date = value.toDateTime().date();
-            edit->setDate(date.isValid() ? date : edit->minimumDate());
-            return;
-        }
-        case CustomFieldsManager::Time: {
-            auto* edit = static_cast<QTimeEdit*>(editor);
-            QTime time = empty ? QTime() : value.toTime();
-            if (!empty && !time.isValid())
-                time = value.toDateTime().time();
-            edit->setTime(time.isValid() ? time : edit->minimumTime());
-            return;
-        }
-        default:
-            return;
-    }
-}
-
-QVariant TEventEditorForm::editorValue(QWidget* editor, int typeCode) const {
-    switch (typeCode) {
-        case CustomFieldsManager::Text:
-            return static_cast<QLineEdit*>(editor)->text();
-        case CustomFieldsManager::Number: {
-            auto* spin = static_cast<QDoubleSpinBox*>(editor);
-            return spin->cleanText().isEmpty() ? QVariant() : QVariant(spin->value());
-        }
-        case CustomFieldsManager::YesNo:
-            return static_cast<QCheckBox*>(editor)->isChecked();
-        case CustomFieldsManager::Date: {
-            auto* edit = static_cast<QDateEdit*>(editor);
-            return edit->date() == edit->minimumDate() ? QVariant() : QVariant(edit->date());
-        }
-        case CustomFieldsManager::Time: {
-            auto* edit = static_cast<QTimeEdit*>(editor);
-            return edit->time() == edit->minimumTime() ? QVariant() : QVariant(edit->time());
-        }
-        default:
-            return {};
-    }
+    return customfieldeditors::create(typeCode, pnlCustomFields);
 }
 
 void TEventEditorForm::watchEditor(QWidget* editor, int index) {
-    const auto touched = [this, index] {
+    customfieldeditors::watch(editor, this, [this, index] {
         if (!loadingFields_)
             editorModified_[size_t(index)] = true;
-    };
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        connect(line, &QLineEdit::textChanged, this, touched);
-    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
-        connect(spin, &QDoubleSpinBox::textChanged, this, touched);
-    else if (auto* check = qobject_cast<QCheckBox*>(editor))
-        connect(check, &QCheckBox::toggled, this, touched);
-    else if (auto* dateTime = qobject_cast<QDateTimeEdit*>(editor))
-        connect(dateTime, &QDateTimeEdit::dateTimeChanged, this, touched);
+    });
 }
 
 bool TEventEditorForm::eventFilter(QObject* watched, QEvent* event) {
@@ -333,7 +232,7 @@ void TEventEditorForm::StoreCustomFieldValues() {
             continue;
         changed = true;
         customFields->SetValue(int(i), event(),
-                               editorValue(customFieldEditors[i], editorTypes_[i]));
+                               customfieldeditors::value(customFieldEditors[i], editorTypes_[i]));
     }
     // The values alone are reason enough to save the event; its caption stays as the user left
     // it, because the data layer saves a row whose only changes are its custom values.

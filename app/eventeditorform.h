@@ -68,8 +68,6 @@ private:
     void fillResourceList();
     void fillLocationList();
     void addRow();
-    void setEditorValue(QWidget* editor, int typeCode, const QVariant& value);
-    QVariant editorValue(QWidget* editor, int typeCode) const;
     void watchEditor(QWidget* editor, int index);
     void createCopies();
     void rememberLocation();

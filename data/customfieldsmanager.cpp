@@ -17,9 +17,9 @@ namespace {
 const QString kValue = QStringLiteral("Value");
 const QString kCustomFieldsID = QStringLiteral("CustomFieldsID");
 
-// The values table holds text: every backend then stores and returns the same form, which the
-// editors read back (numbers, "1"/"0", ISO dates and times).
-QVariant storedForm(const QVariant& value) {
+}  // namespace
+
+QVariant CustomFieldsManager::storedForm(const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return QVariant(QMetaType::fromType<QString>());
     switch (value.typeId()) {
@@ -38,8 +38,6 @@ QVariant storedForm(const QVariant& value) {
             return value.toString();
     }
 }
-
-}  // namespace
 
 CustomFieldsManager::CustomFieldsManager(TfrmDM& dataModule, scheduler::SchedulerStorage* storage,
                                          QString definitionKeyField, QString valueKeyField)

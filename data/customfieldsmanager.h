@@ -49,6 +49,10 @@ public:
     QVariant GetValue(int i, scheduler::SchedulerEvent* event) const;
     void SetValue(int i, scheduler::SchedulerEvent* event, const QVariant& value) const;
 
+    // Values and defaults are stored as text: every backend then keeps and returns the same form,
+    // which the editors read back (numbers, "1"/"0", ISO dates and times).
+    static QVariant storedForm(const QVariant& value);
+
     // The name of entry i's lookup and storage field.
     static QString fieldName(int i) { return QStringLiteral("CustomField%1").arg(i); }
 

@@ -170,6 +170,9 @@ public:
     // counted in the result; any other error propagates.
     int applyUpdates();
     void cancelUpdates();
+    // Takes back the pending deletion of the current row (reached under the pending-records
+    // filter); a change made to the row before it was deleted stays pending.
+    void undoDeletion();
 
     // Re-reads the current row from the update table; throws when it can no longer be read.
     void refreshCurrentRow();
