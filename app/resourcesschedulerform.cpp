@@ -306,6 +306,7 @@ void TResourcesSchedulerForm::CreateCommands() {
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
     configuration->setObjectName(QStringLiteral("bsiManagement"));
+    CreateCustomFieldCommands(configuration);
     QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
     parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
     connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
@@ -335,6 +336,7 @@ void TResourcesSchedulerForm::SecurityManagerDisabledLogin(const QString&) {
 
 void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
     failedLoginCount = 0;
+    UpdateCustomFieldsCommand();
     ApplyResourcePermissions();
     StartReminders();
     SetStatusPanel(QStringLiteral("User"),

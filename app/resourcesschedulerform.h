@@ -174,6 +174,9 @@ public:
     int FailedLoginCount() const { return failedLoginCount; }
 
     QAction* bbAutoRefresh;
+    QAction* bbEditCustomFields = nullptr;
+    // "Edit custom fields...": the definitions dialog, for users who may manage them.
+    void bbEditCustomFieldsClick();
     QAction* bbPageSetup = nullptr;
     QAction* bbPrintPreview = nullptr;
     QAction* bbPrint = nullptr;
@@ -219,6 +222,9 @@ private:
     void CreateCommands();
     // The custom fields manager handed to the data module, and the program's event editor.
     void CreateCustomFields();
+    void CreateCustomFieldCommands(QMenu* configuration);
+    // Enabled while the logged-in user holds "Manage custom fields".
+    void UpdateCustomFieldsCommand();
     // Runs `command` when `action` is triggered; its errors are shown, never passed to Qt.
     void connectCommand(QAction* action, std::function<void()> command);
     void FormClose();

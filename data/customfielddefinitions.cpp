@@ -97,7 +97,7 @@ void CustomFieldDefinitions::clearDefault() {
     fields_->post();
 }
 
-bool CustomFieldDefinitions::applyChanges() {
+int CustomFieldDefinitions::applyChanges() {
     postIfEditing(fields_);
     bool confirmed = true;
     {
@@ -123,9 +123,9 @@ bool CustomFieldDefinitions::applyChanges() {
             }
         }
     }
-    if (confirmed)
-        fields_->applyUpdates();
-    return confirmed;
+    if (!confirmed)
+        return -1;
+    return fields_->applyUpdates();
 }
 
 void CustomFieldDefinitions::discardChanges() {

@@ -26,9 +26,10 @@ public:
     // Empties the current row's default value.
     void clearDefault();
     // Writes every pending change in one batch, after one question when definitions are
-    // deleted. False when the deletions were declined: they are taken back, nothing is written
+    // deleted; returns how many rows another workstation had changed meanwhile (those are not
+    // written). -1 when the deletions were declined: they are taken back, nothing is written
     // and the other changes stay pending.
-    bool applyChanges();
+    int applyChanges();
     void discardChanges();
 
 private:

@@ -95,6 +95,7 @@ public:
     // A condition (trusted program text, never user input) added to every update, delete and
     // refresh: for instance that the row is not soft-deleted.
     void setLiveRowCondition(const QString& condition) { liveRowCondition_ = condition; }
+    const QString& liveRowCondition() const { return liveRowCondition_; }
     void setKeyFields(const QStringList& fields) { keyFields_ = fields; }
     const QStringList& keyFields() const { return keyFields_; }
     // Identity column filled by the database on insert.
