@@ -72,7 +72,7 @@ TEventEditorForm::TEventEditorForm(const scheduler::EventEditorRequest& request,
         box->insertWidget(0, caption);
     connect(cbResource, &CheckComboBox::checksChanged, this, [this] { setModified(true); });
 
-    // The custom field rows, below everything else.
+    // The custom field rows, below the event's own fields.
     pnlCustomFields = new QWidget(this);
     pnlCustomFields->setObjectName(QStringLiteral("pnlCustomFields"));
     pnlCustomFields->setFixedHeight(kPanelHeight);
@@ -82,7 +82,8 @@ TEventEditorForm::TEventEditorForm(const scheduler::EventEditorRequest& request,
     Bevel8->setFrameShape(QFrame::HLine);
     Bevel8->setFrameShadow(QFrame::Sunken);
     Bevel8->setGeometry(kLabelLeft, kPanelHeight - kBevelHeight - 2, 100, kBevelHeight);
-    formLayout()->addWidget(pnlCustomFields);
+    // Above the dialog's buttons, which stay at the bottom where users look for them.
+    formLayout()->insertWidget(formLayout()->count() - 1, pnlCustomFields);
     designedHeight_ = height() + kPanelHeight;
     resize(width(), designedHeight_);
 }

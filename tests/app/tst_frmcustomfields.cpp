@@ -97,6 +97,14 @@ class TestFrmCustomFields : public QObject {
         return form.exec();
     }
 
+    // Fields a, b and c in this order, loaded.
+    void threeFields(Provider provider) {
+        f.setUpDatabase(provider);
+        for (int i = 0; i < 3; ++i)
+            f.addDefinition(QString(QLatin1Char(char('a' + i))), 0, i);
+        f.start();
+    }
+
     std::unique_ptr<TfrmCustomFields> dialog() {
         return std::make_unique<TfrmCustomFields>(nullptr, f.dm.get(), f.dm->dsCustomFields);
     }
@@ -171,11 +179,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(bool, down);
         QFETCH(QStringList, order);
-        f.setUpDatabase(provider);
-        f.addDefinition(QStringLiteral("a"), 0, 0);
-        f.addDefinition(QStringLiteral("b"), 0, 1);
-        f.addDefinition(QStringLiteral("c"), 0, 2);
-        f.start();
+        threeFields(provider);
         auto form = dialog();
         run(*form, [&] {
             selectField(*form, field);
@@ -240,11 +244,7 @@ private Q_SLOTS:
         QFETCH(Provider, provider);
         QFETCH(bool, accept);
         QFETCH(QStringList, result);
-        f.setUpDatabase(provider);
-        f.addDefinition(QStringLiteral("a"), 0, 0);
-        f.addDefinition(QStringLiteral("b"), 0, 1);
-        f.addDefinition(QStringLiteral("c"), 0, 2);
-        f.start();
+        threeFields(provider);
         auto form = dialog();
         answers[kDeleteAll] = {accept ? ui::PromptButton::Ok : ui::PromptButton::Cancel};
         bool stayedOpen = false;

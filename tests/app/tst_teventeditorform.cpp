@@ -2,6 +2,7 @@
 // resource check list with the copies it makes, the shared list of recent locations, the check
 // for a ticked resource, values saved without touching the caption, and values or types that
 // cannot be shown.
+#include "tests/scheduler/storagefixture.h"
 #include "tests/support/eventdatafixture.h"
 
 #include "app/checkcombobox.h"
@@ -56,13 +57,7 @@ void clickResource(TEventEditorForm& form, const QString& name) {
 }
 
 scheduler::RecurrenceInfo daily(const QDateTime& start, int count) {
-    scheduler::RecurrenceInfo info;
-    info.recurrence = scheduler::TcxRecurrence::cxreDaily;
-    info.periodicity = 1;
-    info.dayType = scheduler::TcxDayType::cxdtDay;
-    info.count = count;
-    info.start = start;
-    return info;
+    return scheduler::RecurrenceInfo::decode(schedulertest::dailyRule(start, count));
 }
 
 }  // namespace
