@@ -99,7 +99,7 @@ void TfrmCustomFields::buildControls() {
     fieldsBox->setFocusProxy(gridFields);
     fieldsRow->addWidget(gridFields, 1);
     auto* buttons = new QVBoxLayout;
-    const auto button = [this, fieldsBox, buttons](const QString& text, const char* name) {
+    const auto button = [fieldsBox, buttons](const QString& text, const char* name) {
         auto* b = new QPushButton(text, fieldsBox);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);

@@ -333,6 +333,25 @@ private Q_SLOTS:
         QCOMPARE(result, int(QDialog::Accepted));
     }
 
+    // A resource the user may see but not change is listed; a click leaves it as it was.
+    void readOnlyResourceListed() {
+        f.setUpDatabase(Provider::SQLite);
+        const int hall = f.addResource(QStringLiteral("Hall"), 2);
+        const QString guid = f.addEvent(testsupport::thisMonday(), QStringLiteral("Meeting"));
+        f.start({1, hall});
+        f.storage->setResourceReadOnly(f.storage->resourceIndexOf(hall), true);
+        auto form = editor(f.eventOf(guid));
+        const int row = form->cbResource->findText(QStringLiteral("Hall"));
+        QVERIFY(row >= 0);
+        QVERIFY(!form->cbResource->isItemEnabled(row));
+        run(*form, [&] {
+            clickResource(*form, QStringLiteral("Hall"));
+            QVERIFY(!form->cbResource->isItemChecked(row));
+            press(form.get(), "btnOk");
+        });
+        QVERIFY(rowsOf(hall).isEmpty());
+    }
+
     // The shared list of recent locations is written at every close; a conflicting write from
     // another workstation wins without a word.
     void locationList_data() {
