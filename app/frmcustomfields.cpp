@@ -11,6 +11,7 @@
 #include "platform/ui/errorreport.h"
 #include "platform/ui/promptservice.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -72,9 +73,10 @@ TfrmCustomFields::TfrmCustomFields(QWidget* owner, TfrmDM* dataModule, db::DataS
     });
     adsCustomFields->afterScroll.connect(this, [this](db::DataSet& ds) {
         if (!ds.controlsDisabled())
-            showCurrentRow();
+            ui::reportErrors([this] { showCurrentRow(); });
     });
-    connect(adsCustomFields, &db::DataSet::dataReset, this, [this] { showCurrentRow(); });
+    connect(adsCustomFields, &db::DataSet::dataReset, this,
+            reporting([this] { showCurrentRow(); }));
     showCurrentRow();
 }
 
@@ -170,8 +172,11 @@ void TfrmCustomFields::buildControls() {
     connect(btnClear, &QPushButton::clicked, this, reporting([this] { btnClearClick(); }));
     connect(btnOk, &QPushButton::clicked, this, reporting([this] { btnOkClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, reporting([this] { btnCancelClick(); }));
-    connect(editName, &QLineEdit::editingFinished, this,
-            reporting([this] { editNamePropertiesValidate(); }));
+    connect(editName, &QLineEdit::editingFinished, this, reporting([this] {
+                // Leaving for Cancel throws the name away anyway.
+                if (QApplication::focusWidget() != btnCancel)
+                    editNamePropertiesValidate();
+            }));
     connect(typeButtons_, &QButtonGroup::idClicked, this,
             reporting([this] { rgValueTypePropertiesEditValueChanged(); }));
     connect(
