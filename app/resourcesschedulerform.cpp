@@ -10,6 +10,7 @@
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
+#include "platform/scheduler/eventeditorform.h"
 #include "platform/scheduler/reminderservice.h"
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/scheduler/schedulerlayoutfile.h"
@@ -128,6 +129,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     statusPanels_->CreateStatusPanels();
     // The data module, with the security manager over its tables.
     frmDM_ = std::make_unique<TfrmDM>(settingsFile_.get(), this, PasswordStore::keyring());
+    CreateCustomFields();
     securityManager_ = std::make_unique<TPlannerSecurityManager>(security::SecurityDataSets{
         frmDM_->ADOUsers, frmDM_->ADOUserAccess, frmDM_->ADOGroups, frmDM_->ADOGroupAccess,
         frmDM_->ADOGroupMembers, frmDM_->ADOPermissions});
@@ -214,6 +216,8 @@ TResourcesSchedulerForm::~TResourcesSchedulerForm() {
     // window is still whole, because the keyring may wait on an event loop.
     if (frmDM_)
         frmDM_->saveSettings();
+    scheduler::cxEventEditorClass = nullptr;
+    customFieldsManager_ = nullptr;
     frmDM_.reset();
     securityManager_.reset();
     statusPanels_.reset();
@@ -303,6 +307,7 @@ void TResourcesSchedulerForm::CreateCommands() {
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
     configuration->setObjectName(QStringLiteral("bsiManagement"));
+    CreateCustomFieldCommands(configuration);
     QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
     parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
     connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
@@ -333,6 +338,7 @@ void TResourcesSchedulerForm::SecurityManagerDisabledLogin(const QString&) {
 
 void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
     failedLoginCount = 0;
+    UpdateCustomFieldsCommand();
     ApplyResourcePermissions();
     StartReminders();
     SetStatusPanel(QStringLiteral("User"),

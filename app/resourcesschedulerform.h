@@ -18,6 +18,7 @@
 #include <set>
 #include <vector>
 
+class CustomFieldsManager;
 class ListViewFiller;
 class QAction;
 class QActionGroup;
@@ -172,6 +173,8 @@ public:
     scheduler::RemindersWindow* remindersWindow() const { return remindersWindow_; }
 
     TfrmDM* frmDM() const { return frmDM_.get(); }
+    // The data module's custom fields manager.
+    CustomFieldsManager* customFieldsManager() const { return customFieldsManager_; }
     ui::IniFile* settingsFile() const { return settingsFile_.get(); }
     scheduler::SchedulerControl* Scheduler;
     scheduler::SchedulerStorage* Storage;
@@ -182,6 +185,9 @@ public:
     int FailedLoginCount() const { return failedLoginCount; }
 
     QAction* bbAutoRefresh;
+    QAction* bbEditCustomFields = nullptr;
+    // "Edit custom fields...": the definitions dialog, for users who may manage them.
+    void bbEditCustomFieldsClick();
     QAction* bbPageSetup = nullptr;
     QAction* bbPrintPreview = nullptr;
     QAction* bbPrint = nullptr;
@@ -225,6 +231,11 @@ protected:
 
 private:
     void CreateCommands();
+    // The custom fields manager handed to the data module, and the program's event editor.
+    void CreateCustomFields();
+    void CreateCustomFieldCommands(QMenu* configuration);
+    // Enabled while the logged-in user holds "Manage custom fields".
+    void UpdateCustomFieldsCommand();
     // Runs `command` when `action` is triggered; its errors are shown, never passed to Qt.
     void connectCommand(QAction* action, std::function<void()> command);
     void FormClose();
@@ -258,6 +269,7 @@ private:
     std::unique_ptr<ui::IniFile> settingsFile_;
     std::unique_ptr<StatusPanels> statusPanels_;
     std::unique_ptr<TfrmDM> frmDM_;
+    CustomFieldsManager* customFieldsManager_ = nullptr;  // owned by frmDM_
     std::unique_ptr<TPlannerSecurityManager> securityManager_;
     std::set<int> selectedResourceIDs;
     // The resources the logged-in user may view, by ID, as of the last reading of the resources

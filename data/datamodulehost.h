@@ -54,6 +54,9 @@ public:
     virtual ~CustomFieldsHooks() = default;
     // Rebuilds the custom fields while the events dataset is closed during a full reload.
     virtual void Rebuild() {}
+    // Runs before every open of the events dataset, once the range about to be loaded has been
+    // written into its parameters: the values are read for that range.
+    virtual void BeforeEventsOpen() {}
     virtual void BeforeEventPost(db::DataSet& /*events*/) {}
     virtual void AfterEventPost(db::DataSet& /*events*/) {}
 };

@@ -113,6 +113,9 @@ void TfrmDM::DataModuleCreate() {
 TfrmDM::~TfrmDM() {
     // Nothing here may process events: the main window is half destroyed by now.
     timerRefresh->stop();
+    // The manager takes its fields and values datasets down while the datasets still exist.
+    customFieldsManager_ = &noCustomFields_;
+    ownedCustomFields_.reset();
     try {
         myCon->close();
     } catch (const std::exception&) {
@@ -490,6 +493,7 @@ void TfrmDM::RefreshAll() {
 
 void TfrmDM::SchedulerDataSetBeforeOpen(db::DataSet&) {
     dataManager_->ApplyParameters();
+    customFieldsManager_->BeforeEventsOpen();
 }
 
 void TfrmDM::ResourcesDataSetAfterOpen(db::DataSet&) {
@@ -581,6 +585,11 @@ void TfrmDM::EndPostBatch() {
 
 void TfrmDM::SetCustomFieldsHooks(CustomFieldsHooks* hooks) {
     customFieldsManager_ = hooks != nullptr ? hooks : &noCustomFields_;
+}
+
+void TfrmDM::SetCustomFieldsManager(std::unique_ptr<CustomFieldsHooks> manager) {
+    SetCustomFieldsHooks(manager.get());
+    ownedCustomFields_ = std::move(manager);
 }
 
 // --- custom values ---

@@ -95,6 +95,8 @@ public:
     int GetSyncEnd() const;
 
     void SetCustomFieldsHooks(CustomFieldsHooks* hooks);
+    // Takes the custom fields manager, which then lives as long as the data module's datasets.
+    void SetCustomFieldsManager(std::unique_ptr<CustomFieldsHooks> manager);
     // The clock of the synchronisation window (tests fix it).
     void setToday(std::function<QDate()> today) { today_ = std::move(today); }
 
@@ -150,6 +152,7 @@ private:
     std::unique_ptr<SchedulerDataManager> dataManager_;
     CustomFieldsHooks noCustomFields_;
     CustomFieldsHooks* customFieldsManager_ = &noCustomFields_;
+    std::unique_ptr<CustomFieldsHooks> ownedCustomFields_;
     std::unique_ptr<QueryLogger> queryLogger_;
     QRecursiveMutex dataLock;
     bool AutoRefresh = false;

@@ -818,6 +818,27 @@ void DataSet::cancelUpdates() {
     notifyReset();
 }
 
+void DataSet::undoDeletion() {
+    checkBrowse("Undo deletion");
+    Row* row = currentRow();
+    if (row == nullptr || row->status != UpdateStatus::Deleted)
+        return;
+    bool changed = false;
+    if (row->original) {
+        for (size_t i = 0; i < row->values.size() && !changed; ++i)
+            changed = !sameValue(row->values[i], (*row->original)[i]);
+    }
+    if (changed) {
+        row->status = UpdateStatus::Modified;
+    } else {
+        row->status = UpdateStatus::Unmodified;
+        row->original.reset();
+    }
+    ++generation_;
+    rebuildView(row->id);
+    notifyReset();
+}
+
 void DataSet::refreshCurrentRow() {
     checkBrowse("Resync");
     Row* row = currentRow();

@@ -95,6 +95,7 @@ public:
     // A condition (trusted program text, never user input) added to every update, delete and
     // refresh: for instance that the row is not soft-deleted.
     void setLiveRowCondition(const QString& condition) { liveRowCondition_ = condition; }
+    const QString& liveRowCondition() const { return liveRowCondition_; }
     void setKeyFields(const QStringList& fields) { keyFields_ = fields; }
     const QStringList& keyFields() const { return keyFields_; }
     // Identity column filled by the database on insert.
@@ -170,6 +171,9 @@ public:
     // counted in the result; any other error propagates.
     int applyUpdates();
     void cancelUpdates();
+    // Takes back the pending deletion of the current row (reached under the pending-records
+    // filter); a change made to the row before it was deleted stays pending.
+    void undoDeletion();
 
     // Re-reads the current row from the update table; throws when it can no longer be read.
     void refreshCurrentRow();

@@ -400,6 +400,48 @@ private Q_SLOTS:
         QVERIFY(batch->locate(QStringLiteral("Name"), QStringLiteral("gamma")));
     }
 
+    // A pending deletion taken back: an untouched row is as read again, a row changed before
+    // its deletion keeps its change pending.
+    void undoDeletion_data() {
+        QTest::addColumn<Provider>("provider");
+        testsupport::addBackendRows();
+    }
+    void undoDeletion() {
+        QFETCH(Provider, provider);
+        setUpDatabase(provider);
+        auto batch = itemsDataSet(*a, db::UpdateMode::Batch);
+        batch->open();
+        batch->first();
+        batch->edit();
+        batch->fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("one"));
+        batch->post();
+        batch->deleteRecord();
+        batch->first();
+        batch->deleteRecord();
+        QCOMPARE(batch->recordCount(), 1);
+
+        batch->setFilterGroup(db::FilterGroup::PendingRecords);
+        QCOMPARE(batch->recordCount(), 2);
+        QVERIFY(batch->locate(QStringLiteral("Name"), QStringLiteral("Beta")));
+        batch->undoDeletion();
+        QCOMPARE(batch->recordCount(), 1);  // as read: no longer pending
+        batch->first();
+        QCOMPARE(batch->updateStatus(), db::UpdateStatus::Deleted);
+        batch->undoDeletion();
+        QCOMPARE(batch->updateStatus(), db::UpdateStatus::Modified);
+        QCOMPARE(batch->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("one"));
+        batch->setFilterGroup(db::FilterGroup::None);
+        QCOMPARE(batch->recordCount(), 3);
+
+        QCOMPARE(batch->applyUpdates(), 0);
+        QCOMPARE(a->scalar(QStringLiteral("SELECT count(*) FROM %1")
+                               .arg(a->dialect().quoteName(QStringLiteral("Items"))))
+                     .toInt(),
+                 3);
+        QVERIFY(!batch->hasPendingUpdates());
+        QVERIFY(batch->locate(QStringLiteral("Name"), QStringLiteral("one")));
+    }
+
     void identityAndBookmarks_data() {
         QTest::addColumn<Provider>("provider");
         testsupport::addBackendRows();
