@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -45,7 +46,8 @@ TEventEditorForm::TEventEditorForm(const scheduler::EventEditorRequest& request,
     editLocation->setObjectName(QStringLiteral("editLocation"));
     editLocation->setEditable(true);
     editLocation->setInsertPolicy(QComboBox::NoInsert);
-    formLayout()->replaceWidget(teLocation, editLocation);
+    // The layout hands back the item that held the replaced box: it is ours to delete.
+    delete formLayout()->replaceWidget(teLocation, editLocation);
     teLocation->hide();
     teLocation->setFocusPolicy(Qt::NoFocus);
     lblLocation->setBuddy(editLocation);
@@ -60,7 +62,7 @@ TEventEditorForm::TEventEditorForm(const scheduler::EventEditorRequest& request,
     cbResource = new CheckComboBox(pnlResource);
     cbResource->setObjectName(QStringLiteral("cbResource"));
     auto* row = pnlResource->layout();
-    row->replaceWidget(cbResources, cbResource);
+    delete row->replaceWidget(cbResources, cbResource);
     cbResources->hide();
     cbResources->setFocusPolicy(Qt::NoFocus);
     if (auto* caption = pnlResource->findChild<QLabel*>(QStringLiteral("lblResource")))

@@ -292,6 +292,13 @@ void EventEditorForm::fillResources() {
 
 void EventEditorForm::setTimesIntoControls(qint64 start, qint64 finish, bool allDay) {
     const bool wasLoading = std::exchange(loading_, true);
+    // An event made without times starts at the current hour and lasts half an hour.
+    if (start == kNoWallTime) {
+        const QDateTime now = QDateTime::currentDateTime();
+        start = wallMsecs(QDateTime(now.date(), QTime(now.time().hour(), 0)));
+    }
+    if (finish == kNoWallTime)
+        finish = start + 30 * kMsecsPerMinute;
     const QDateTime s = localDateTimeFromWall(start);
     QDateTime f = localDateTimeFromWall(std::max(start, finish));
     if (allDay && finish > start)
