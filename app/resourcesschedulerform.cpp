@@ -1,6 +1,7 @@
 #include "resourcesschedulerform.h"
 
 #include "commandpictures.h"
+#include "filelocations.h"
 #include "listviewfiller.h"
 
 #include "version.h"
@@ -33,7 +34,6 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -82,16 +82,10 @@ TResourcesSchedulerForm* TResourcesSchedulerForm::instance() {
     return mainWindow;
 }
 
-QString TResourcesSchedulerForm::SettingsDirectory() {
-    const QString exe = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exe).isWritable())
-        return exe;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return config;
-}
-
 TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirectory, QWidget* owner)
+    : TResourcesSchedulerForm(FileLocations::inFolder(settingsDirectory), owner) {}
+
+TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations, QWidget* owner)
     : QMainWindow(owner), Scheduler(nullptr), Storage(nullptr), LoginDlg(nullptr) {
     mainWindow = this;
     // The window and its designed components.
@@ -111,10 +105,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     LoginDlg = new security::LoginDlg(this);
     CreateResourcePanel();
     CreateCommands();
-    // The two settings files beside the program.
-    const QDir dir(settingsDirectory);
-    layoutFileName = dir.filePath(QStringLiteral("Layout.ini"));
-    settingsFile_ = std::make_unique<ui::IniFile>(dir.filePath(QStringLiteral("Settings.ini")));
+    // The two settings files.
+    layoutFileName = locations.layoutFile();
+    settingsFile_ = std::make_unique<ui::IniFile>(locations.settingsFile());
     // The title names the version.
     setWindowTitle(QApplication::applicationName().isEmpty()
                        ? QStringLiteral("Agendix, Version ") + QStringLiteral(AGENDIX_VERSION)
@@ -129,6 +122,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     statusPanels_->CreateStatusPanels();
     // The data module, with the security manager over its tables.
     frmDM_ = std::make_unique<TfrmDM>(settingsFile_.get(), this, PasswordStore::keyring());
+    frmDM_->setEmbeddedDatabaseFile(locations.embeddedDatabaseFile());
+    if (!locations.siteSettingsFile.isEmpty())
+        frmDM_->applySiteDefaults(ui::IniFile(locations.siteSettingsFile));
     CreateCustomFields();
     securityManager_ = std::make_unique<TPlannerSecurityManager>(security::SecurityDataSets{
         frmDM_->ADOUsers, frmDM_->ADOUserAccess, frmDM_->ADOGroups, frmDM_->ADOGroupAccess,

@@ -48,6 +48,7 @@ class LoginDlg;
 namespace ui {
 class IniFile;
 }
+struct FileLocations;
 
 // The main window: owns the settings file, creates the data module, has it connect, runs the
 // login, restores the user's view and lets the first events load; saves the view when closed
@@ -55,16 +56,14 @@ class IniFile;
 class TResourcesSchedulerForm : public QMainWindow, public DataModuleHost {
     Q_OBJECT
 public:
-    // `settingsDirectory` holds Settings.ini and Layout.ini (the executable's folder, or the
-    // per-user configuration folder where that cannot be written).
+    // The settings files, the embedded database and the site defaults where `locations` says.
+    explicit TResourcesSchedulerForm(const FileLocations& locations, QWidget* owner = nullptr);
+    // Settings.ini, Layout.ini and the embedded database in one folder.
     explicit TResourcesSchedulerForm(const QString& settingsDirectory, QWidget* owner = nullptr);
     ~TResourcesSchedulerForm() override;
 
     // Construction stopped (no connection, or no login): the window must not be shown.
     bool Aborted() const { return aborted_; }
-
-    // Where the settings files go when the executable's folder cannot be written.
-    static QString SettingsDirectory();
 
     // One asking of the login dialog, replaced in tests (fills the name and password, returns
     // false for Cancel). Empty: the real dialog.
