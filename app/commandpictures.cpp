@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <QtMath>
 
 #include <array>
@@ -364,16 +365,9 @@ void groupByDate(QPainter& p) {
 }
 
 void application(QPainter& p) {
-    sheet(p);
-    fillRect(p, 2, 8, 3, 2, kLight);
-    fillRect(p, 2, 11, 3, 2, kLight);
-    fillRect(p, 6, 8, 2, 2, kLight);
-    badge(p, kAccent);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kWhite);
-    p.drawEllipse(QPointF(11.5, 11.5), 3, 3);
-    p.setPen(stroke(kDark, 1.0));
-    p.drawPolyline(QPolygonF{QPointF(11.5, 9.5), QPointF(11.5, 11.5), QPointF(13, 12.5)});
+    // The SVG that is also installed into the desktop's icon theme.
+    QSvgRenderer picture(QStringLiteral(":/agendix/icons/agendix.svg"));
+    picture.render(&p, QRectF(0, 0, 16, 16));
 }
 
 DrawFunction drawFunction(CommandPicture picture) {
