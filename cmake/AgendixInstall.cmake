@@ -19,6 +19,10 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(staged ${PROJECT_BINARY_DIR}/packaging)
 
 install(TARGETS agendix agendix-dbsetup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Relocations resolved at start and then made read-only, as Debian's hardening asks.
+foreach(program agendix agendix-dbsetup)
+  target_link_options(${program} PRIVATE LINKER:-z,relro LINKER:-z,now)
+endforeach()
 
 # The desktop entry (its presence beside bin/ is how the program knows it is installed) and the
 # software centres' description.
@@ -93,10 +97,11 @@ set(CPACK_PACKAGE_VENDOR "The Agendix developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "appointment and resource scheduler for a team")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Agendix books appointments against resources (people, rooms, vehicles) on one calendar
-that the whole team shares, in day, work-week, week and month views. Every workstation
-runs the same program; all of them share one SQL database: an embedded one for a single
-workstation, or a PostgreSQL or SQL Server database.")
+  "Agendix books appointments against resources (people, rooms, vehicles)
+on one calendar that the whole team shares, in day, work-week, week and
+month views. Every workstation runs the same program; all of them share
+one SQL database: an embedded one for a single workstation, or a
+PostgreSQL or SQL Server database.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
