@@ -1,10 +1,10 @@
 #include "eventeditorform.h"
 
-#include "checkcombobox.h"
 #include "customfieldeditors.h"
 
 #include "data/customfieldsmanager.h"
 #include "data/frmdm.h"
+#include "platform/ui/checkcombobox.h"
 #include "platform/db/errors.h"
 #include "platform/scheduler/schedulerevent.h"
 #include "platform/scheduler/schedulerstorage.h"

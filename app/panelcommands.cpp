@@ -1,0 +1,338 @@
+// The main window's dock panels besides the resources: the task pad, the search and its results,
+// the commands that show them, and what a double click in their grids does.
+#include "listviewfiller.h"
+#include "resourcesschedulerform.h"
+
+#include "common/raiibeginupdate.h"
+#include "common/variants.h"
+#include "data/frmdm.h"
+#include "data/schedulerdatamanager.h"
+#include "platform/scheduler/schedulercontrol.h"
+#include "platform/scheduler/schedulerstorage.h"
+#include "platform/ui/errorreport.h"
+#include "search/eventsearchframe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <map>
+
+namespace {
+
+constexpr int kGuidRole = Qt::UserRole + 1;
+
+// The task pad: incremental search types into the captions of all groups.
+class TaskPadView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+    void keyboardSearch(const QString& search) override {
+        if (!typed_.isValid() || typed_.elapsed() > QApplication::keyboardInputInterval())
+            prefix_.clear();
+        typed_.start();
+        prefix_ += search;
+        const QAbstractItemModel* m = model();
+        for (int g = 0; g < m->rowCount(); ++g) {
+            const QModelIndex group = m->index(g, 0);
+            for (int r = 0; r < m->rowCount(group); ++r) {
+                const QModelIndex caption = m->index(r, 0, group);
+                if (caption.data().toString().startsWith(prefix_, Qt::CaseInsensitive)) {
+                    setCurrentIndex(caption);
+                    scrollTo(caption);
+                    return;
+                }
+            }
+        }
+    }
+
+private:
+    QString prefix_;
+    QElapsedTimer typed_;
+};
+
+// A title bar with the caption and the buttons to fold the panel to its title, float it and
+// close it. Clicks elsewhere reach the panel, which moves, docks and undocks as usual.
+class PanelTitleBar : public QWidget {
+public:
+    explicit PanelTitleBar(QDockWidget* panel) : QWidget(panel), panel_(panel) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(4, 1, 1, 1);
+        layout->setSpacing(1);
+        auto* caption = new QLabel(panel->windowTitle(), this);
+        caption->setObjectName(QStringLiteral("caption"));
+        layout->addWidget(caption, 1);
+        collapse_ = button("collapse", QStyle::SP_TitleBarShadeButton, QStringLiteral("Collapse"));
+        auto* floating = button("float", QStyle::SP_TitleBarNormalButton, QStringLiteral("Float"));
+        auto* close = button("close", QStyle::SP_TitleBarCloseButton, QStringLiteral("Close"));
+        layout->addWidget(collapse_);
+        layout->addWidget(floating);
+        layout->addWidget(close);
+        connect(collapse_, &QToolButton::clicked, this, [this] { setCollapsed(!collapsed_); });
+        connect(floating, &QToolButton::clicked, this,
+                [this] { panel_->setFloating(!panel_->isFloating()); });
+        connect(close, &QToolButton::clicked, panel_, &QDockWidget::close);
+        // Folding is for panels at the window's sides; a floating one unfolds.
+        connect(panel_, &QDockWidget::dockLocationChanged, this, [this] { sync(); });
+        connect(panel_, &QDockWidget::topLevelChanged, this, [this] { sync(); });
+        sync();
+    }
+
+    void setCollapsed(bool collapsed) {
+        collapsed_ = collapsed;
+        if (QWidget* content = panel_->widget())
+            content->setVisible(!collapsed);
+        collapse_->setIcon(style()->standardIcon(collapsed ? QStyle::SP_TitleBarUnshadeButton
+                                                           : QStyle::SP_TitleBarShadeButton));
+        collapse_->setToolTip(collapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse"));
+    }
+
+private:
+    QToolButton* button(const char* name, QStyle::StandardPixmap picture, const QString& tip) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoRaise(true);
+        b->setIcon(style()->standardIcon(picture));
+        b->setIconSize(QSize(12, 12));
+        b->setToolTip(tip);
+        return b;
+    }
+    void sync() {
+        QMainWindow* window = qobject_cast<QMainWindow*>(panel_->parentWidget());
+        const Qt::DockWidgetArea area =
+            window != nullptr ? window->dockWidgetArea(panel_) : Qt::NoDockWidgetArea;
+        const bool side = !panel_->isFloating() &&
+                          (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea);
+        collapse_->setVisible(side);
+        if (!side && collapsed_)
+            setCollapsed(false);
+    }
+
+    QDockWidget* panel_;
+    QToolButton* collapse_ = nullptr;
+    bool collapsed_ = false;
+};
+
+QDockWidget* dockPanel(QMainWindow* window, const char* name, const QString& caption) {
+    auto* panel = new QDockWidget(caption, window);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                       QDockWidget::DockWidgetFloatable);
+    return panel;
+}
+
+}  // namespace
+
+void TResourcesSchedulerForm::addPanelTitleBar(QDockWidget* panel) {
+    panel->setTitleBarWidget(new PanelTitleBar(panel));
+}
+
+void TResourcesSchedulerForm::CreateDockPanels(QMenu* view) {
+    setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
+    addPanelTitleBar(dpResources);
+
+    // The task pad: the loaded events grouped by their resource's name.
+    dpTaskPad = dockPanel(this, "dpTaskPad", QStringLiteral("TaskPad"));
+    TaskPad = new TaskPadView(dpTaskPad);
+    TaskPad->setObjectName(QStringLiteral("TaskPad"));
+    taskPadModel = new QStandardItemModel(0, 3, TaskPad);
+    taskPadModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Caption"), QStringLiteral("Start"), QStringLiteral("Finish")});
+    TaskPad->setModel(taskPadModel);
+    TaskPad->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TaskPad->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TaskPad->setUniformRowHeights(true);
+    TaskPad->setColumnWidth(0, 103);
+    TaskPad->setColumnWidth(1, 80);
+    TaskPad->setColumnWidth(2, 80);
+    connect(TaskPad, &QTreeView::doubleClicked, this,
+            [this] { ui::reportErrors([this] { TaskPadDBTableViewDblClick(); }); });
+    dpTaskPad->setWidget(TaskPad);
+    addPanelTitleBar(dpTaskPad);
+    addDockWidget(Qt::RightDockWidgetArea, dpTaskPad);
+    connect(Storage, &scheduler::SchedulerStorage::eventsChanged, this,
+            [this] { QueueTaskPadRefill(); });
+    connect(Storage, &scheduler::SchedulerStorage::resourcesChanged, this,
+            [this] { QueueTaskPadRefill(); });
+    connect(dpTaskPad, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            QueueTaskPadRefill();
+    });
+
+    // The search, below the task pad.
+    dpSearch = dockPanel(this, "dpSearch", QStringLiteral("Search"));
+    eventSearchFrame = new TEventSearchFrame(dpSearch);
+    dpSearch->setWidget(eventSearchFrame);
+    addPanelTitleBar(dpSearch);
+    addDockWidget(Qt::RightDockWidgetArea, dpSearch);
+    splitDockWidget(dpTaskPad, dpSearch, Qt::Vertical);
+
+    // Its results, along the bottom.
+    dpSearchResults = dockPanel(this, "dpSearchResults", QStringLiteral("Search results"));
+    gridSearchResults = new QTableView(dpSearchResults);
+    gridSearchResults->setObjectName(QStringLiteral("gridSearchResults"));
+    searchResultsModel = new QStandardItemModel(gridSearchResults);
+    eventSearchFrame->setResultModel(searchResultsModel);
+    gridSearchResults->setModel(searchResultsModel);
+    gridSearchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridSearchResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridSearchResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridSearchResults->verticalHeader()->hide();
+    gridSearchResults->setColumnHidden(TEventSearchFrame::ID, true);
+    const std::pair<int, int> widths[] = {
+        {TEventSearchFrame::Caption, 160}, {TEventSearchFrame::Resource, 120},
+        {TEventSearchFrame::Start, 120},   {TEventSearchFrame::Finish, 120},
+        {TEventSearchFrame::Location, 120}, {TEventSearchFrame::Message, 360}};
+    for (const auto& w : widths)
+        gridSearchResults->setColumnWidth(w.first, w.second);
+    connect(gridSearchResults, &QTableView::doubleClicked, this,
+            [this] { ui::reportErrors([this] { gridSearchResultsTableViewDblClick(); }); });
+    dpSearchResults->setWidget(gridSearchResults);
+    addDockWidget(Qt::BottomDockWidgetArea, dpSearchResults);
+    connect(eventSearchFrame, &TEventSearchFrame::OnSearchDone, this,
+            [this] { dockPanelViewClick(3); });
+
+    // The View commands after "Resources"; each only shows its panel.
+    bbViewTaskPad = new QAction(QStringLiteral("&TaskPad"), this);
+    bbViewTaskPad->setObjectName(QStringLiteral("bbViewTaskPad"));
+    bbViewSearch = new QAction(QStringLiteral("S&earch"), this);
+    bbViewSearch->setObjectName(QStringLiteral("bbViewSearch"));
+    bbViewSearchResults = new QAction(QStringLiteral("Search resu&lts"), this);
+    bbViewSearchResults->setObjectName(QStringLiteral("bbViewSearchResults"));
+    const QList<QAction*> entries = view->actions();
+    const qsizetype at = entries.indexOf(bbViewResources);
+    QAction* before = at >= 0 && at + 1 < entries.size() ? entries[at + 1] : nullptr;
+    int number = 1;
+    for (QAction* a : {bbViewTaskPad, bbViewSearch, bbViewSearchResults}) {
+        QString hint = a->text();
+        hint.remove(u'&');
+        a->setStatusTip(hint);
+        view->insertAction(before, a);
+        connectCommand(a, [this, number] { dockPanelViewClick(number); });
+        ++number;
+    }
+}
+
+void TResourcesSchedulerForm::ConnectSearchFrame() {
+    eventSearchFrame->setStorage(Storage, frmDM_->dataManager());
+}
+
+void TResourcesSchedulerForm::dockPanelViewClick(int number) {
+    QDockWidget* panels[] = {dpResources, dpTaskPad, dpSearch, dpSearchResults};
+    if (number < 0 || number > 3 || panels[number] == nullptr)
+        return;
+    panels[number]->show();
+    panels[number]->raise();
+}
+
+void TResourcesSchedulerForm::QueueTaskPadRefill() {
+    // Once per burst of changes, and only while someone can see the list.
+    if (taskPadRefillQueued_ || dpTaskPad == nullptr || dpTaskPad->isHidden())
+        return;
+    taskPadRefillQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            taskPadRefillQueued_ = false;
+            ui::reportErrors([this] { RefillTaskPad(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TResourcesSchedulerForm::RefillTaskPad() {
+    // Groups by the resource's name, in ascending order; the focused event stays focused.
+    const QVariant focused = TaskPad->currentIndex().data(kGuidRole);
+    std::map<QString, QList<scheduler::SchedulerEvent*>> groups;
+    for (int i = 0; i < Storage->eventCount(); ++i) {
+        scheduler::SchedulerEvent* e = Storage->event(i);
+        // A deleted occurrence is no event of its own.
+        if (e->eventType() == scheduler::TcxEventType::etException)
+            continue;
+        QString name;
+        if (e->hasResource()) {
+            const int index = Storage->resourceIndexOf(e->resourceId());
+            if (index >= 0)
+                name = Storage->resource(index).name;
+        }
+        groups[name] << e;
+    }
+    taskPadModel->removeRows(0, taskPadModel->rowCount());
+    QModelIndex current;
+    for (const auto& group : groups) {
+        auto* head = new QStandardItem(group.first);
+        head->setEditable(false);
+        QList<QStandardItem*> headRow{head, new QStandardItem, new QStandardItem};
+        for (QStandardItem* item : headRow)
+            item->setEditable(false);
+        taskPadModel->appendRow(headRow);
+        for (const scheduler::SchedulerEvent* e : group.second) {
+            QList<QStandardItem*> row{new QStandardItem(e->caption()), new QStandardItem,
+                                      new QStandardItem};
+            row[1]->setData(e->start(), Qt::DisplayRole);
+            row[2]->setData(e->finish(), Qt::DisplayRole);
+            for (QStandardItem* item : row) {
+                item->setEditable(false);
+                item->setData(e->id(), kGuidRole);
+            }
+            head->appendRow(row);
+            if (QVariant(e->id()) == focused)
+                current = row[0]->index();
+        }
+        TaskPad->setFirstColumnSpanned(head->row(), {}, true);
+    }
+    TaskPad->expandAll();
+    if (current.isValid())
+        TaskPad->setCurrentIndex(current);
+}
+
+void TResourcesSchedulerForm::TaskPadDBTableViewDblClick() {
+    const QModelIndex index = TaskPad->currentIndex();
+    // A group row has no event.
+    if (!index.isValid() || !index.parent().isValid())
+        return;
+    scheduler::SchedulerEvent* event = Storage->findEvent(index.data(kGuidRole).toUuid());
+    if (event == nullptr)
+        return;
+    const std::optional<scheduler::SchedulerEventOccurrence> shown =
+        GoToEvent(event->id(), VariantToInt(event->resourceId()), event->start().date());
+    if (shown)
+        Scheduler->editEvent(*shown, true, false);
+}
+
+void TResourcesSchedulerForm::gridSearchResultsTableViewDblClick() {
+    const QModelIndex index = gridSearchResults->currentIndex();
+    if (!index.isValid())
+        return;
+    const auto value = [this, &index](int column) {
+        return searchResultsModel->index(index.row(), column).data(TEventSearchFrame::kValueRole);
+    };
+    {
+        SchedulerDataManager* manager = frmDM_->dataManager();
+        RaiiBeginUpdate<SchedulerDataManager> bracket(manager);
+        const int resourceId = VariantToInt(value(TEventSearchFrame::Resource));
+        for (int row = 0; row < ResourcesListView->count(); ++row) {
+            QListWidgetItem* item = ResourcesListView->item(row);
+            if (item->data(ListViewFiller::kIdRole).toInt() == resourceId)
+                item->setSelected(true);
+        }
+        Scheduler->goToDate(value(TEventSearchFrame::Start).toDateTime().date(),
+                            scheduler::SchedulerViewType::Day);
+        // The events of a newly shown resource load here.
+        bracket.Release();
+        manager->ReloadIfPending();
+    }
+    scheduler::SchedulerEvent* event = Storage->findEvent(value(TEventSearchFrame::ID).toUuid());
+    if (event != nullptr)
+        GoToEvent(event->id(), VariantToInt(event->resourceId()), event->start().date());
+}
