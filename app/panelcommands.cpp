@@ -2,6 +2,7 @@
 // the commands that show them, and what a double click in their grids does.
 #include "listviewfiller.h"
 #include "resourcesschedulerform.h"
+#include "taskpadmodel.h"
 
 #include "common/raiibeginupdate.h"
 #include "common/variants.h"
@@ -30,8 +31,6 @@
 #include <map>
 
 namespace {
-
-constexpr int kGuidRole = Qt::UserRole + 1;
 
 // The task pad: incremental search types into the captions of all groups.
 class TaskPadView : public QTreeView {
@@ -146,9 +145,7 @@ void TResourcesSchedulerForm::CreateDockPanels(QMenu* view) {
     dpTaskPad = dockPanel(this, "dpTaskPad", QStringLiteral("TaskPad"));
     TaskPad = new TaskPadView(dpTaskPad);
     TaskPad->setObjectName(QStringLiteral("TaskPad"));
-    taskPadModel = new QStandardItemModel(0, 3, TaskPad);
-    taskPadModel->setHorizontalHeaderLabels(
-        {QStringLiteral("Caption"), QStringLiteral("Start"), QStringLiteral("Finish")});
+    taskPadModel = new TaskPadModel(Storage, TaskPad);
     TaskPad->setModel(taskPadModel);
     TaskPad->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TaskPad->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -161,14 +158,11 @@ void TResourcesSchedulerForm::CreateDockPanels(QMenu* view) {
     dpTaskPad->setWidget(TaskPad);
     addPanelTitleBar(dpTaskPad);
     addDockWidget(Qt::RightDockWidgetArea, dpTaskPad);
-    connect(Storage, &scheduler::SchedulerStorage::eventsChanged, this,
-            [this] { QueueTaskPadRefill(); });
-    connect(Storage, &scheduler::SchedulerStorage::resourcesChanged, this,
-            [this] { QueueTaskPadRefill(); });
-    connect(dpTaskPad, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible)
-            QueueTaskPadRefill();
-    });
+    for (auto signal :
+         {&scheduler::SchedulerStorage::eventsChanged, &scheduler::SchedulerStorage::resourcesChanged})
+        connect(Storage, signal, this, [this] { ui::reportErrors([this] { RefillTaskPad(); }); });
+    connect(dpTaskPad, &QDockWidget::visibilityChanged, this,
+            [this] { ui::reportErrors([this] { RefillTaskPad(); }); });
 
     // The search, below the task pad.
     dpSearch = dockPanel(this, "dpSearch", QStringLiteral("Search"));
@@ -236,64 +230,16 @@ void TResourcesSchedulerForm::dockPanelViewClick(int number) {
     panels[number]->raise();
 }
 
-void TResourcesSchedulerForm::QueueTaskPadRefill() {
-    // Once per burst of changes, and only while someone can see the list.
-    if (taskPadRefillQueued_ || dpTaskPad == nullptr || dpTaskPad->isHidden())
-        return;
-    taskPadRefillQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            taskPadRefillQueued_ = false;
-            ui::reportErrors([this] { RefillTaskPad(); });
-        },
-        Qt::QueuedConnection);
-}
-
 void TResourcesSchedulerForm::RefillTaskPad() {
-    // Groups by the resource's name, in ascending order; the focused event stays focused.
-    const QVariant focused = TaskPad->currentIndex().data(kGuidRole);
-    std::map<QString, QList<scheduler::SchedulerEvent*>> groups;
-    for (int i = 0; i < Storage->eventCount(); ++i) {
-        scheduler::SchedulerEvent* e = Storage->event(i);
-        // A deleted occurrence is no event of its own.
-        if (e->eventType() == scheduler::TcxEventType::etException)
-            continue;
-        QString name;
-        if (e->hasResource()) {
-            const int index = Storage->resourceIndexOf(e->resourceId());
-            if (index >= 0)
-                name = Storage->resource(index).name;
-        }
-        groups[name] << e;
-    }
-    taskPadModel->removeRows(0, taskPadModel->rowCount());
-    QModelIndex current;
-    for (const auto& group : groups) {
-        auto* head = new QStandardItem(group.first);
-        head->setEditable(false);
-        QList<QStandardItem*> headRow{head, new QStandardItem, new QStandardItem};
-        for (QStandardItem* item : headRow)
-            item->setEditable(false);
-        taskPadModel->appendRow(headRow);
-        for (const scheduler::SchedulerEvent* e : group.second) {
-            QList<QStandardItem*> row{new QStandardItem(e->caption()), new QStandardItem,
-                                      new QStandardItem};
-            row[1]->setData(e->start(), Qt::DisplayRole);
-            row[2]->setData(e->finish(), Qt::DisplayRole);
-            for (QStandardItem* item : row) {
-                item->setEditable(false);
-                item->setData(e->id(), kGuidRole);
-            }
-            head->appendRow(row);
-            if (QVariant(e->id()) == focused)
-                current = row[0]->index();
-        }
-        TaskPad->setFirstColumnSpanned(head->row(), {}, true);
-    }
+    // At once: the model holds the storage's events, which a reload has just replaced. The
+    // focused event stays focused.
+    const QUuid focused = TaskPad->currentIndex().data(TaskPadModel::kGuidRole).toUuid();
+    taskPadModel->rebuild(dpTaskPad->isVisible());
     TaskPad->expandAll();
-    if (current.isValid())
-        TaskPad->setCurrentIndex(current);
+    for (int g = 0; g < taskPadModel->rowCount(); ++g)
+        TaskPad->setFirstColumnSpanned(g, {}, true);
+    if (!focused.isNull())
+        TaskPad->setCurrentIndex(taskPadModel->indexOfEvent(focused));
 }
 
 void TResourcesSchedulerForm::TaskPadDBTableViewDblClick() {
@@ -301,7 +247,7 @@ void TResourcesSchedulerForm::TaskPadDBTableViewDblClick() {
     // A group row has no event.
     if (!index.isValid() || !index.parent().isValid())
         return;
-    scheduler::SchedulerEvent* event = Storage->findEvent(index.data(kGuidRole).toUuid());
+    scheduler::SchedulerEvent* event = Storage->findEvent(index.data(TaskPadModel::kGuidRole).toUuid());
     if (event == nullptr)
         return;
     const std::optional<scheduler::SchedulerEventOccurrence> shown =

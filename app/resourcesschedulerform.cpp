@@ -213,6 +213,10 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
 
 TResourcesSchedulerForm::~TResourcesSchedulerForm() {
     Storage->reminders()->stop();
+    // The panels hear nothing more of a window being taken apart.
+    Storage->disconnect(this);
+    if (dpTaskPad != nullptr)
+        dpTaskPad->disconnect(this);
     if (ResourcesListView != nullptr)
         ResourcesListView->selectionModel()->disconnect(this);
     resourceListFiller.reset();

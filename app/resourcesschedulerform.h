@@ -31,6 +31,7 @@ class QStandardItemModel;
 class QTableView;
 class QTreeView;
 class TEventSearchFrame;
+class TaskPadModel;
 class QTimer;
 class QToolBar;
 class TfrmDM;
@@ -181,7 +182,7 @@ public:
     QAction* bbViewSearch = nullptr;
     QAction* bbViewSearchResults = nullptr;
     QTreeView* TaskPad = nullptr;
-    QStandardItemModel* taskPadModel = nullptr;
+    TaskPadModel* taskPadModel = nullptr;
     QTableView* gridSearchResults = nullptr;
     QStandardItemModel* searchResultsModel = nullptr;
     TEventSearchFrame* eventSearchFrame = nullptr;
@@ -280,9 +281,8 @@ private:
     void addPanelTitleBar(QDockWidget* panel);
     // The search frame works on the storage and the data manager; its results fill the grid.
     void ConnectSearchFrame();
+    // Lists the storage's events again (none while the task pad is hidden).
     void RefillTaskPad();
-    void QueueTaskPadRefill();
-    bool taskPadRefillQueued_ = false;
     // The reminders of a logged-in user are checked; nobody's are kept after a logout.
     void StartReminders();
     void StopReminders();

@@ -14,6 +14,7 @@
 #include "security/plannersecuritymanager.h"
 #include "tests/scheduler/widgettestsetup.h"
 
+#include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -158,7 +159,8 @@ private Q_SLOTS:
     void taskPad() {
         auto form = openForm();
         QVERIFY(form);
-        const QAbstractItemModel* m = form->TaskPad->model();
+        QAbstractItemModel* m = form->TaskPad->model();
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Alpha"));
         QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Zulu"));
@@ -166,6 +168,13 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(m->index(1, 0)), 1);
         QCOMPARE(m->index(0, 0, m->index(1, 0)).data().toString(), QStringLiteral("Bravo call"));
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Caption"));
+        QCOMPARE(m->index(0, 1, m->index(1, 0)).data().toDateTime(),
+                 QDateTime(today, QTime(9, 0)));
+        QVERIFY(!(m->flags(m->index(0, 0, m->index(1, 0))) & Qt::ItemIsEditable));
+        // A change elsewhere comes in with the next refresh.
+        station->addEvent(zulu, QDateTime(today, QTime(15, 0)), 30, QStringLiteral("Echo"));
+        form->bbRefreshClick();
+        QCOMPARE(m->rowCount(m->index(1, 0)), 2);
 
         form->TaskPad->setFocus();
         QTest::keyClicks(form->TaskPad, QStringLiteral("de"));
