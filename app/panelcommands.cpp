@@ -26,32 +26,29 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <map>
 
 namespace {
 
-// The task pad: incremental search types into the captions of all groups.
-class TaskPadView : public QTreeView {
+// The task pad: incremental search types into the captions of the event rows.
+class TaskPadView : public QTableView {
 public:
-    using QTreeView::QTreeView;
+    using QTableView::QTableView;
 
     void keyboardSearch(const QString& search) override {
         if (!typed_.isValid() || typed_.elapsed() > QApplication::keyboardInputInterval())
             prefix_.clear();
         typed_.start();
         prefix_ += search;
-        const QAbstractItemModel* m = model();
-        for (int g = 0; g < m->rowCount(); ++g) {
-            const QModelIndex group = m->index(g, 0);
-            for (int r = 0; r < m->rowCount(group); ++r) {
-                const QModelIndex caption = m->index(r, 0, group);
-                if (caption.data().toString().startsWith(prefix_, Qt::CaseInsensitive)) {
-                    setCurrentIndex(caption);
-                    scrollTo(caption);
-                    return;
-                }
+        const auto* m = static_cast<const TaskPadModel*>(model());
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const QModelIndex caption = m->index(row, TaskPadModel::Caption);
+            if (!m->isGroupRow(row) &&
+                caption.data().toString().startsWith(prefix_, Qt::CaseInsensitive)) {
+                setCurrentIndex(caption);
+                scrollTo(caption);
+                return;
             }
         }
     }
@@ -149,11 +146,14 @@ void TResourcesSchedulerForm::CreateDockPanels(QMenu* view) {
     TaskPad->setModel(taskPadModel);
     TaskPad->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TaskPad->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TaskPad->setUniformRowHeights(true);
+    TaskPad->setSelectionMode(QAbstractItemView::SingleSelection);
+    TaskPad->verticalHeader()->hide();
+    TaskPad->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    TaskPad->setShowGrid(false);
     TaskPad->setColumnWidth(0, 103);
     TaskPad->setColumnWidth(1, 80);
     TaskPad->setColumnWidth(2, 80);
-    connect(TaskPad, &QTreeView::doubleClicked, this,
+    connect(TaskPad, &QTableView::doubleClicked, this,
             [this] { ui::reportErrors([this] { TaskPadDBTableViewDblClick(); }); });
     dpTaskPad->setWidget(TaskPad);
     addPanelTitleBar(dpTaskPad);
@@ -234,18 +234,21 @@ void TResourcesSchedulerForm::RefillTaskPad() {
     // At once: the model holds the storage's events, which a reload has just replaced. The
     // focused event stays focused.
     const QUuid focused = TaskPad->currentIndex().data(TaskPadModel::kGuidRole).toUuid();
+    TaskPad->clearSpans();
     taskPadModel->rebuild(dpTaskPad->isVisible());
-    TaskPad->expandAll();
-    for (int g = 0; g < taskPadModel->rowCount(); ++g)
-        TaskPad->setFirstColumnSpanned(g, {}, true);
-    if (!focused.isNull())
-        TaskPad->setCurrentIndex(taskPadModel->indexOfEvent(focused));
+    for (int row : taskPadModel->groupRows())
+        TaskPad->setSpan(row, 0, 1, TaskPadModel::ColumnCount);
+    if (!focused.isNull()) {
+        const int row = taskPadModel->rowOfEvent(focused);
+        if (row >= 0)
+            TaskPad->setCurrentIndex(taskPadModel->index(row, TaskPadModel::Caption));
+    }
 }
 
 void TResourcesSchedulerForm::TaskPadDBTableViewDblClick() {
     const QModelIndex index = TaskPad->currentIndex();
     // A group row has no event.
-    if (!index.isValid() || !index.parent().isValid())
+    if (!index.isValid() || taskPadModel->isGroupRow(index.row()))
         return;
     scheduler::SchedulerEvent* event = Storage->findEvent(index.data(TaskPadModel::kGuidRole).toUuid());
     if (event == nullptr)

@@ -29,7 +29,6 @@ class QListWidgetItem;
 class QMenu;
 class QStandardItemModel;
 class QTableView;
-class QTreeView;
 class TEventSearchFrame;
 class TaskPadModel;
 class QTimer;
@@ -181,7 +180,7 @@ public:
     QAction* bbViewTaskPad = nullptr;
     QAction* bbViewSearch = nullptr;
     QAction* bbViewSearchResults = nullptr;
-    QTreeView* TaskPad = nullptr;
+    QTableView* TaskPad = nullptr;
     TaskPadModel* taskPadModel = nullptr;
     QTableView* gridSearchResults = nullptr;
     QStandardItemModel* searchResultsModel = nullptr;

@@ -3,19 +3,18 @@
 #include "platform/scheduler/schedulerevent.h"
 #include "platform/scheduler/schedulerstorage.h"
 
+#include <QFont>
+
 #include <map>
 
-namespace {
-// Group rows carry this internal ID; event rows carry their group's row + 1.
-constexpr quintptr kGroupRow = 0;
-}  // namespace
-
 TaskPadModel::TaskPadModel(scheduler::SchedulerStorage* storage, QObject* parent)
-    : QAbstractItemModel(parent), storage_(storage) {}
+    : QAbstractTableModel(parent), storage_(storage) {}
 
 void TaskPadModel::rebuild(bool active) {
     beginResetModel();
-    groups_.clear();
+    groupNames_.clear();
+    groupRows_.clear();
+    rows_.clear();
     if (active) {
         std::map<QString, std::vector<const scheduler::SchedulerEvent*>> byName;
         for (int i = 0; i < storage_->eventCount(); ++i) {
@@ -31,71 +30,64 @@ void TaskPadModel::rebuild(bool active) {
             }
             byName[name].push_back(e);
         }
-        groups_.reserve(byName.size());
-        for (auto& [name, events] : byName)
-            groups_.push_back({name, std::move(events)});
+        rows_.reserve(size_t(storage_->eventCount()) + byName.size());
+        for (const auto& [name, events] : byName) {
+            const int group = int(groupNames_.size());
+            groupNames_.push_back(name);
+            groupRows_.push_back(int(rows_.size()));
+            rows_.push_back({nullptr, group});
+            for (const scheduler::SchedulerEvent* e : events)
+                rows_.push_back({e, group});
+        }
     }
     endResetModel();
 }
 
-QModelIndex TaskPadModel::indexOfEvent(const QUuid& id) const {
-    for (size_t g = 0; g < groups_.size(); ++g) {
-        const auto& events = groups_[g].events;
-        for (size_t r = 0; r < events.size(); ++r) {
-            if (events[r]->id() == id)
-                return createIndex(int(r), Caption, quintptr(g + 1));
-        }
+bool TaskPadModel::isGroupRow(int row) const {
+    return row >= 0 && row < int(rows_.size()) && rows_[size_t(row)].event == nullptr;
+}
+
+int TaskPadModel::rowOfEvent(const QUuid& id) const {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r].event != nullptr && rows_[r].event->id() == id)
+            return int(r);
     }
-    return {};
-}
-
-QModelIndex TaskPadModel::index(int row, int column, const QModelIndex& parent) const {
-    if (!hasIndex(row, column, parent))
-        return {};
-    if (!parent.isValid())
-        return createIndex(row, column, kGroupRow);
-    return createIndex(row, column, quintptr(parent.row()) + 1);
-}
-
-QModelIndex TaskPadModel::parent(const QModelIndex& child) const {
-    if (!child.isValid() || child.internalId() == kGroupRow)
-        return {};
-    return createIndex(int(child.internalId() - 1), 0, kGroupRow);
+    return -1;
 }
 
 int TaskPadModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid())
-        return int(groups_.size());
-    if (parent.internalId() == kGroupRow && parent.column() == 0)
-        return int(groups_[size_t(parent.row())].events.size());
-    return 0;
+    return parent.isValid() ? 0 : int(rows_.size());
 }
 
-int TaskPadModel::columnCount(const QModelIndex&) const {
-    return ColumnCount;
+int TaskPadModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant TaskPadModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    if (index.internalId() == kGroupRow) {
-        if (role == Qt::DisplayRole && index.column() == Caption)
-            return groups_[size_t(index.row())].name;
+    const Row& row = rows_[size_t(index.row())];
+    if (row.event == nullptr) {
+        if (index.column() == Caption && role == Qt::DisplayRole)
+            return groupNames_[size_t(row.group)];
+        if (role == Qt::FontRole) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
         return {};
     }
-    const scheduler::SchedulerEvent* e =
-        groups_[size_t(index.internalId() - 1)].events[size_t(index.row())];
     if (role == kGuidRole)
-        return e->id();
+        return row.event->id();
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
         case Caption:
-            return e->caption();
+            return row.event->caption();
         case Start:
-            return e->start();
+            return row.event->start();
         case Finish:
-            return e->finish();
+            return row.event->finish();
         default:
             return {};
     }

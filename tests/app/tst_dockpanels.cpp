@@ -4,6 +4,7 @@
 #include "app/agendixapplication.h"
 #include "app/listviewfiller.h"
 #include "app/resourcesschedulerform.h"
+#include "app/taskpadmodel.h"
 #include "mainwindowfixture.h"
 
 #include "platform/scheduler/schedulercontrol.h"
@@ -26,7 +27,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 
 using mainwindowtest::kWexor;
 using mainwindowtest::ScriptedLogin;
@@ -76,14 +76,24 @@ class TestDockPanels : public QObject {
 
     static QModelIndex taskPadRow(const TResourcesSchedulerForm& form, const QString& caption) {
         const QAbstractItemModel* m = form.TaskPad->model();
-        for (int g = 0; g < m->rowCount(); ++g) {
-            for (int r = 0; r < m->rowCount(m->index(g, 0)); ++r) {
-                const QModelIndex i = m->index(r, 0, m->index(g, 0));
-                if (i.data().toString() == caption)
-                    return i;
-            }
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->index(r, 0).data().toString() == caption)
+                return m->index(r, 0);
         }
         return {};
+    }
+
+    // The captions of the task pad's rows, a group row as "[name]".
+    static QStringList taskPadRows(const TResourcesSchedulerForm& form) {
+        QStringList rows;
+        const QAbstractItemModel* m = form.TaskPad->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, 0);
+            rows << (i.data(TaskPadModel::kGuidRole).isNull()
+                         ? QStringLiteral("[%1]").arg(i.data().toString())
+                         : i.data().toString());
+        }
+        return rows;
     }
 
     static void doubleClick(QAbstractItemView* view, const QModelIndex& index) {
@@ -161,27 +171,28 @@ private Q_SLOTS:
         QVERIFY(form);
         QAbstractItemModel* m = form->TaskPad->model();
         QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(m->rowCount(), 2);
-        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Alpha"));
-        QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Zulu"));
-        QCOMPARE(m->rowCount(m->index(0, 0)), 2);  // the far event is not loaded
-        QCOMPARE(m->rowCount(m->index(1, 0)), 1);
-        QCOMPARE(m->index(0, 0, m->index(1, 0)).data().toString(), QStringLiteral("Bravo call"));
+        // The far event is not loaded.
+        QCOMPARE(taskPadRows(*form),
+                 (QStringList{QStringLiteral("[Alpha]"), QStringLiteral("Charlie review"),
+                              QStringLiteral("Delta plan"), QStringLiteral("[Zulu]"),
+                              QStringLiteral("Bravo call")}));
+        QCOMPARE(form->TaskPad->columnSpan(0, 0), 3);
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Caption"));
-        QCOMPARE(m->index(0, 1, m->index(1, 0)).data().toDateTime(),
-                 QDateTime(today, QTime(9, 0)));
-        QVERIFY(!(m->flags(m->index(0, 0, m->index(1, 0))) & Qt::ItemIsEditable));
+        QCOMPARE(m->index(4, 1).data().toDateTime(), QDateTime(today, QTime(9, 0)));
+        QVERIFY(!(m->flags(m->index(4, 0)) & Qt::ItemIsEditable));
         // A change elsewhere comes in with the next refresh.
         station->addEvent(zulu, QDateTime(today, QTime(15, 0)), 30, QStringLiteral("Echo"));
         form->bbRefreshClick();
-        QCOMPARE(m->rowCount(m->index(1, 0)), 2);
+        QCOMPARE(taskPadRows(*form).mid(3),
+                 (QStringList{QStringLiteral("[Zulu]"), QStringLiteral("Bravo call"),
+                              QStringLiteral("Echo")}));
 
         form->TaskPad->setFocus();
         QTest::keyClicks(form->TaskPad, QStringLiteral("de"));
         QCOMPARE(form->TaskPad->currentIndex().data().toString(), QStringLiteral("Delta plan"));
 
         // A group row: nothing opens.
-        QCOMPARE(modalTitleDuring([&] { doubleClick(form->TaskPad, m->index(1, 0)); }),
+        QCOMPARE(modalTitleDuring([&] { doubleClick(form->TaskPad, m->index(3, 0)); }),
                  QString());
         // The month shown first: the double click goes to the event's day.
         form->Scheduler->goToDate(today, scheduler::SchedulerViewType::Month);
