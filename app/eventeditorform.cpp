@@ -4,10 +4,10 @@
 
 #include "data/customfieldsmanager.h"
 #include "data/frmdm.h"
-#include "platform/ui/checkcombobox.h"
 #include "platform/db/errors.h"
 #include "platform/scheduler/schedulerevent.h"
 #include "platform/scheduler/schedulerstorage.h"
+#include "platform/ui/checkcombobox.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/promptservice.h"
 

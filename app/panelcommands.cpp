@@ -158,8 +158,8 @@ void TResourcesSchedulerForm::CreateDockPanels(QMenu* view) {
     dpTaskPad->setWidget(TaskPad);
     addPanelTitleBar(dpTaskPad);
     addDockWidget(Qt::RightDockWidgetArea, dpTaskPad);
-    for (auto signal :
-         {&scheduler::SchedulerStorage::eventsChanged, &scheduler::SchedulerStorage::resourcesChanged})
+    for (auto signal : {&scheduler::SchedulerStorage::eventsChanged,
+                        &scheduler::SchedulerStorage::resourcesChanged})
         connect(Storage, signal, this, [this] { ui::reportErrors([this] { RefillTaskPad(); }); });
     connect(dpTaskPad, &QDockWidget::visibilityChanged, this,
             [this] { ui::reportErrors([this] { RefillTaskPad(); }); });
@@ -185,8 +185,8 @@ void TResourcesSchedulerForm::CreateDockPanels(QMenu* view) {
     gridSearchResults->verticalHeader()->hide();
     gridSearchResults->setColumnHidden(TEventSearchFrame::ID, true);
     const std::pair<int, int> widths[] = {
-        {TEventSearchFrame::Caption, 160}, {TEventSearchFrame::Resource, 120},
-        {TEventSearchFrame::Start, 120},   {TEventSearchFrame::Finish, 120},
+        {TEventSearchFrame::Caption, 160},  {TEventSearchFrame::Resource, 120},
+        {TEventSearchFrame::Start, 120},    {TEventSearchFrame::Finish, 120},
         {TEventSearchFrame::Location, 120}, {TEventSearchFrame::Message, 360}};
     for (const auto& w : widths)
         gridSearchResults->setColumnWidth(w.first, w.second);
@@ -250,7 +250,8 @@ void TResourcesSchedulerForm::TaskPadDBTableViewDblClick() {
     // A group row has no event.
     if (!index.isValid() || taskPadModel->isGroupRow(index.row()))
         return;
-    scheduler::SchedulerEvent* event = Storage->findEvent(index.data(TaskPadModel::kGuidRole).toUuid());
+    scheduler::SchedulerEvent* event =
+        Storage->findEvent(index.data(TaskPadModel::kGuidRole).toUuid());
     if (event == nullptr)
         return;
     const std::optional<scheduler::SchedulerEventOccurrence> shown =

@@ -34,10 +34,11 @@ void TResourcesSchedulerForm::CreateRefreshCommands(QMenu* view) {
     // Radio items; each carries its interval in milliseconds.
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
-    const QList<std::pair<int, QString>> intervals{
-        {1, QStringLiteral("1 minute")},   {2, QStringLiteral("2 minutes")},
-        {5, QStringLiteral("5 minutes")},  {10, QStringLiteral("10 minutes")},
-        {15, QStringLiteral("15 minutes")}};
+    const QList<std::pair<int, QString>> intervals{{1, QStringLiteral("1 minute")},
+                                                   {2, QStringLiteral("2 minutes")},
+                                                   {5, QStringLiteral("5 minutes")},
+                                                   {10, QStringLiteral("10 minutes")},
+                                                   {15, QStringLiteral("15 minutes")}};
     for (const auto& entry : intervals) {
         const int minutes = entry.first;
         QAction* a = every->addAction(entry.second);

@@ -3,8 +3,8 @@
 // The events database of the benchmarks: 200 resources and any number of events over ten years,
 // the same rows for every backend and every run (a seeded generator), inserted in one
 // transaction (SQLite) or copied from a file (PostgreSQL).
-#include "platform/db/errors.h"
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -90,8 +90,8 @@ private:
 };
 
 inline const char* kColumns[] = {"GUID",         "EventType",  "Start",   "Finish",  "Options",
-                          "ReminderDate", "ResourceID", "Deleted", "Caption", "Location",
-                          "Message",      "State",      "IsSynced"};
+                                 "ReminderDate", "ResourceID", "Deleted", "Caption", "Location",
+                                 "Message",      "State",      "IsSynced"};
 
 inline QString columnList(const db::Dialect& d) {
     QStringList names;
@@ -155,8 +155,9 @@ inline QProcessEnvironment psqlEnvironment(const db::ConnectionSettings& s) {
 }
 
 // Runs a command-line client with a script on its standard input; returns its output.
-inline QString runClient(const QString& program, const QStringList& arguments, const QString& script,
-                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+inline QString runClient(
+    const QString& program, const QStringList& arguments, const QString& script,
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, arguments);
@@ -170,7 +171,7 @@ inline QString runClient(const QString& program, const QStringList& arguments, c
 }
 
 inline void fillPostgresql(db::Connection& c, const db::ConnectionSettings& s, int events,
-                    const QString& folder) {
+                           const QString& folder) {
     // Loaded with COPY from a file the generator writes: far faster than single inserts.
     const QString path = folder + QStringLiteral("/events.csv");
     {

@@ -2,10 +2,10 @@
 // for every day of the chosen resources, so all their events are loaded into the scheduler
 // storage before the text is matched. Fills a database with the events of load_bench (200
 // resources over ten years, 1,000,000 events by default), starts the window (offscreen, shown,
-// with the task pad open as designed, showing the first 20 resources) and runs the search panel over 20 resources and over all
-// 200, printing for each the time until the results are shown, the events held in memory, and
-// the process's peak and resident memory; then the time and memory of the refresh that brings
-// the window back to its week.
+// with the task pad open as designed, showing the first 20 resources) and runs the search panel
+// over 20 resources and over all 200, printing for each the time until the results are shown, the
+// events held in memory, and the process's peak and resident memory; then the time and memory of
+// the refresh that brings the window back to its week.
 //
 //   search_bench [--events N] [--backend sqlite|postgresql]
 //

@@ -37,7 +37,6 @@ SearchCriteria makeCriteria(const QString& text, bool between, const QDate& firs
 // it before returning, also when the loading fails. The events belong to the storage.
 std::vector<scheduler::SchedulerEvent*> FindEvents(scheduler::SchedulerStorage& storage,
                                                    SchedulerDataManager& dataManager,
-                                                   const void* rangeKey,
-                                                   SearchCriteria criteria);
+                                                   const void* rangeKey, SearchCriteria criteria);
 
 }  // namespace search

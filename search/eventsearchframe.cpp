@@ -94,8 +94,8 @@ TEventSearchFrame::TEventSearchFrame(QWidget* parent) : QWidget(parent) {
     connect(checkDate, &QCheckBox::clicked, this,
             [this] { ui::reportErrors([this] { checkDateClick(); }); });
     // Enter starts the search from every control of the panel.
-    for (QWidget* w : std::initializer_list<QWidget*>{checkResource, cbResource, checkDate,
-                                                       dateStart, dateEnd})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{checkResource, cbResource, checkDate, dateStart, dateEnd})
         w->installEventFilter(this);
 }
 
@@ -134,8 +134,8 @@ void TEventSearchFrame::checkResourceClick() {
         return;
     cbResource->clearItems();
     for (int i = 0; i < storage_->resourceCount(); ++i)
-        cbResource->addCheckItem(storage_->resource(i).name,
-                                 VariantToInt(storage_->resource(i).id), false, true);
+        cbResource->addCheckItem(storage_->resource(i).name, VariantToInt(storage_->resource(i).id),
+                                 false, true);
 }
 
 void TEventSearchFrame::checkDateClick() {

@@ -114,8 +114,8 @@ private Q_SLOTS:
         alpha = station->addResource(QStringLiteral("Alpha"), 1);
         for (const char* p : {"View Zulu", "View Alpha", "Edit Zulu", "Edit Alpha"})
             station->grant(QStringLiteral("wexor"), QString::fromLatin1(p));
-        zuluEvent =
-            station->addEvent(zulu, QDateTime(today, QTime(9, 0)), 60, QStringLiteral("Bravo call"));
+        zuluEvent = station->addEvent(zulu, QDateTime(today, QTime(9, 0)), 60,
+                                      QStringLiteral("Bravo call"));
         alphaEvent = station->addEvent(alpha, QDateTime(today, QTime(11, 0)), 60,
                                        QStringLiteral("Charlie review"));
         station->addEvent(alpha, QDateTime(today, QTime(14, 0)), 60, QStringLiteral("Delta plan"));
@@ -137,9 +137,9 @@ private Q_SLOTS:
         QVERIFY(view);
         const QList<QAction*> items = view->actions();
         const auto at = items.indexOf(form->bbViewResources);
-        QCOMPARE(items.mid(at, 4), (QList<QAction*>{form->bbViewResources, form->bbViewTaskPad,
-                                                     form->bbViewSearch,
-                                                     form->bbViewSearchResults}));
+        QCOMPARE(items.mid(at, 4),
+                 (QList<QAction*>{form->bbViewResources, form->bbViewTaskPad, form->bbViewSearch,
+                                  form->bbViewSearchResults}));
         QCOMPARE(form->bbViewSearchResults->text(), QStringLiteral("Search resu&lts"));
         QVERIFY(!form->dpSearchResults->isVisible());
         const std::pair<QAction*, QDockWidget*> pairs[] = {
@@ -192,8 +192,7 @@ private Q_SLOTS:
         QCOMPARE(form->TaskPad->currentIndex().data().toString(), QStringLiteral("Delta plan"));
 
         // A group row: nothing opens.
-        QCOMPARE(modalTitleDuring([&] { doubleClick(form->TaskPad, m->index(3, 0)); }),
-                 QString());
+        QCOMPARE(modalTitleDuring([&] { doubleClick(form->TaskPad, m->index(3, 0)); }), QString());
         // The month shown first: the double click goes to the event's day.
         form->Scheduler->goToDate(today, scheduler::SchedulerViewType::Month);
         QCoreApplication::processEvents();
@@ -224,8 +223,7 @@ private Q_SLOTS:
         QVERIFY(form->dpSearchResults->isVisible());
         QCOMPARE(form->searchResultsModel->rowCount(), 1);
         const QModelIndex row = form->searchResultsModel->index(0, TEventSearchFrame::Caption);
-        const QString title =
-            modalTitleDuring([&] { doubleClick(form->gridSearchResults, row); });
+        const QString title = modalTitleDuring([&] { doubleClick(form->gridSearchResults, row); });
         QCOMPARE(title, QString());
         QVERIFY(form->Storage->resource(alphaRow).visible);
         QVERIFY(form->ResourcesListView->item(alphaRow)->isSelected());
@@ -239,8 +237,8 @@ private Q_SLOTS:
     void sidePanelFolds() {
         auto form = openForm();
         QVERIFY(form);
-        auto* fold = form->dpTaskPad->titleBarWidget()->findChild<QToolButton*>(
-            QStringLiteral("collapse"));
+        auto* fold =
+            form->dpTaskPad->titleBarWidget()->findChild<QToolButton*>(QStringLiteral("collapse"));
         QVERIFY(fold);
         QVERIFY(fold->isVisible());
         QTest::mouseClick(fold, Qt::LeftButton, {}, fold->rect().center());

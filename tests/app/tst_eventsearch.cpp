@@ -42,8 +42,8 @@ class TestEventSearch : public QObject {
     }
 
     void addEvent(const QVariant& resource, const QDateTime& start, const QDateTime& finish,
-                  const QString& caption, const QString& location = {},
-                  const QString& message = {}, const QString& recurrence = {}) {
+                  const QString& caption, const QString& location = {}, const QString& message = {},
+                  const QString& recurrence = {}) {
         station->other().execute(
             QStringLiteral("INSERT INTO \"SchedulerTable\" (\"GUID\", \"ResourceID\", "
                            "\"Caption\", \"Location\", \"Message\", \"Start\", \"Finish\", "
@@ -157,12 +157,12 @@ private Q_SLOTS:
             << QStringLiteral("  MeeTing ") << false << -1 << -1 << false << none
             << QStringList{QStringLiteral("Call"), QStringLiteral("Lunch"),
                            QStringLiteral("Team Meeting")};
-        QTest::newRow("* is a character") << QStringLiteral("*all*") << false << -1 << -1 << false
-                                          << none
-                                          << QStringList{QStringLiteral("Costs *all* items?")};
-        QTest::newRow("? is a character") << QStringLiteral("items?") << false << -1 << -1 << false
-                                          << none
-                                          << QStringList{QStringLiteral("Costs *all* items?")};
+        QTest::newRow("* is a character")
+            << QStringLiteral("*all*") << false << -1 << -1 << false << none
+            << QStringList{QStringLiteral("Costs *all* items?")};
+        QTest::newRow("? is a character")
+            << QStringLiteral("items?") << false << -1 << -1 << false << none
+            << QStringList{QStringLiteral("Costs *all* items?")};
         QTest::newRow("end before start is swapped")
             << QString() << true << 3 << 1 << false << none
             << QStringList{QStringLiteral("Call"), QStringLiteral("Costs *all* items?"),
@@ -264,13 +264,15 @@ private Q_SLOTS:
                                        QStringLiteral("Message")}));
         QCOMPARE(m->index(0, TEventSearchFrame::Resource).data().toString(),
                  QStringLiteral("Room 1"));
-        QVERIFY(m->index(0, TEventSearchFrame::Resource).data(TEventSearchFrame::kValueRole)
-                    .toInt() > 0);
+        QVERIFY(
+            m->index(0, TEventSearchFrame::Resource).data(TEventSearchFrame::kValueRole).toInt() >
+            0);
         QCOMPARE(m->index(0, TEventSearchFrame::Start).data().toDateTime(), at(1, 12));
         QCOMPARE(m->index(0, TEventSearchFrame::Finish).data().toDateTime(), at(1, 13));
         QCOMPARE(m->index(0, TEventSearchFrame::Location).data().toString(),
                  QStringLiteral("meeting room B"));
-        QVERIFY(!m->index(0, TEventSearchFrame::ID).data(TEventSearchFrame::kValueRole)
+        QVERIFY(!m->index(0, TEventSearchFrame::ID)
+                     .data(TEventSearchFrame::kValueRole)
                      .toUuid()
                      .isNull());
         QVERIFY(form->gridSearchResults->isColumnHidden(TEventSearchFrame::ID));

@@ -94,8 +94,8 @@ private Q_SLOTS:
         QTest::newRow("2 minutes") << QStringLiteral("bbRefreshEvery2") << 120000;
         QTest::newRow("5 minutes") << QStringLiteral("bbRefreshEvery5") << 300000;
         QTest::newRow("10 minutes") << QStringLiteral("bbRefreshEvery10") << 600000;
-        QTest::newRow("15 minutes, in milliseconds too") << QStringLiteral("bbRefreshEvery15")
-                                                         << 900000;
+        QTest::newRow("15 minutes, in milliseconds too")
+            << QStringLiteral("bbRefreshEvery15") << 900000;
     }
     // An interval switches the refresh on at its interval and takes the check mark from the
     // others; "Enable" keeps its mark, which is what the next start reads.
