@@ -11,6 +11,7 @@
 //
 // PostgreSQL runs when AGENDIX_TEST_PG_ENV names the test server (scripts/pgserver start).
 #include "benchevents.h"
+#include "benchwindow.h"
 
 #include "app/resourcesschedulerform.h"
 #include "data/frmdm.h"
@@ -154,32 +155,20 @@ void run(db::Provider provider, int events) {
                     clock.elapsed() / 1e3);
     }
     QTemporaryDir folder;
+    benchwindow::writeConnectionSettings(folder.path(), database.settings());
     {
-        ui::IniFile ini(folder.filePath(QStringLiteral("Settings.ini")));
-        const db::ConnectionSettings& s = database.settings();
-        const QString section = QStringLiteral("Settings");
-        ini.writeString(section, QStringLiteral("Provider"), db::providerName(s.provider));
-        ini.writeString(section, QStringLiteral("DataSource"), s.server);
-        ini.writeString(section, QStringLiteral("DataBase"), s.database);
-        ini.writeString(section, QStringLiteral("UserID"), s.user);
-        ini.writeString(section, QStringLiteral("PassWord"), s.password);
         // The window shows the first 20 resources: the loaded range is one rectangle of days
         // and resources, so a search over resources the window does not show widens it to all
         // of those too.
         QStringList shown;
         for (int id = 1; id <= kShown; ++id)
             shown << QString::number(id);
-        ini.writeString(QStringLiteral("view"), QStringLiteral("resourceIDs"), shown.join(u','));
+        ui::IniFile(folder.filePath(QStringLiteral("Settings.ini")))
+            .writeString(QStringLiteral("view"), QStringLiteral("resourceIDs"), shown.join(u','));
     }
-    TResourcesSchedulerForm::loginAsk = [](QString& user, QString& password) {
-        user = QStringLiteral("wexor");
-        password = QStringLiteral("wexor");
-        return true;
-    };
-    TResourcesSchedulerForm form(folder.path());
-    TResourcesSchedulerForm::loginAsk = nullptr;
-    if (form.Aborted())
-        throw AgendixError(QStringLiteral("the main window did not start"));
+    const std::unique_ptr<TResourcesSchedulerForm> window =
+        benchwindow::startMainWindow(folder.path());
+    TResourcesSchedulerForm& form = *window;
     form.frmDM()->SetAutoRefresh(false);
     form.resize(1280, 800);
     form.show();
@@ -193,10 +182,7 @@ void run(db::Provider provider, int events) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+    benchwindow::prepareEnvironment();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -210,6 +196,7 @@ int main(int argc, char** argv) {
     parser.process(app);
     const int events = parser.value(eventsOption).toInt();
     const QString backend = parser.value(backendOption);
+    const ui::PromptService::ScopedHandler prompts = benchwindow::printPrompts();
     try {
         if (backend.isEmpty() || backend == u"sqlite")
             run(db::Provider::SQLite, events);

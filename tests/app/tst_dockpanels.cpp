@@ -29,15 +29,13 @@
 #include <QToolButton>
 
 using mainwindowtest::kWexor;
-using mainwindowtest::ScriptedLogin;
 
 class TestDockPanels : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<mainwindowtest::Workstation> station;
-    std::unique_ptr<ui::PromptService::ScopedHandler> handler;
-    QStringList prompts;
+    mainwindowtest::WindowTestFolder folder;
+    std::unique_ptr<mainwindowtest::Workstation>& station = folder.station;
+    QStringList& prompts = folder.prompts;
     int zulu = 0;
     int alpha = 0;
     QUuid zuluEvent;
@@ -47,15 +45,7 @@ class TestDockPanels : public QObject {
 
     std::unique_ptr<TResourcesSchedulerForm> openForm(
         std::pair<QString, QString> account = kWexor) {
-        ScriptedLogin login({account});
-        auto form = std::make_unique<TResourcesSchedulerForm>(dir->path());
-        if (form->Aborted())
-            return nullptr;
-        form->resize(1400, 900);
-        form->Scheduler->goToDate(today, scheduler::SchedulerViewType::Day);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
+        auto form = mainwindowtest::openForm(folder.dir->path(), std::move(account));
         QCoreApplication::processEvents();  // the task pad fills after the load
         return form;
     }
@@ -106,9 +96,7 @@ class TestDockPanels : public QObject {
 private Q_SLOTS:
     void init() {
         schedulertest::failOnUnexpectedWarnings();
-        dir = std::make_unique<QTemporaryDir>();
-        handler = mainwindowtest::recordPrompts(prompts);
-        station = std::make_unique<mainwindowtest::Workstation>(dir->path());
+        folder.setUp();
         // Listed in this order; the task pad sorts its groups by name.
         zulu = station->addResource(QStringLiteral("Zulu"), 0);
         alpha = station->addResource(QStringLiteral("Alpha"), 1);
@@ -123,11 +111,7 @@ private Q_SLOTS:
                                      QStringLiteral("Far away audit"));
         prompts.clear();
     }
-    void cleanup() {
-        station.reset();
-        handler.reset();
-        dir.reset();
-    }
+    void cleanup() { folder.tearDown(); }
 
     // Each View command shows its panel after it was closed; a shown panel stays as it is.
     void viewCommandsShowPanels() {
@@ -210,7 +194,7 @@ private Q_SLOTS:
     // A result of a resource that is not shown: the resource comes into the view, the day of
     // the result is shown and the event selected; the editor stays closed.
     void searchResultOfHiddenResource() {
-        ui::IniFile(dir->filePath(QStringLiteral("Settings.ini")))
+        ui::IniFile(folder.dir->filePath(QStringLiteral("Settings.ini")))
             .writeString(QStringLiteral("view"), QStringLiteral("resourceIDs"),
                          QString::number(zulu));
         auto form = openForm();

@@ -24,16 +24,14 @@
 #include <QToolButton>
 
 using mainwindowtest::kWexor;
-using mainwindowtest::ScriptedLogin;
 
 class TestEventSearch : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<mainwindowtest::Workstation> station;
-    std::unique_ptr<ui::PromptService::ScopedHandler> handler;
+    mainwindowtest::WindowTestFolder folder;
+    std::unique_ptr<mainwindowtest::Workstation>& station = folder.station;
+    QStringList& prompts = folder.prompts;
     std::unique_ptr<TResourcesSchedulerForm> form;
-    QStringList prompts;
     // Far from the shown week: only the search loads these days.
     const QDate day = QDate::currentDate().addYears(3);
 
@@ -99,9 +97,7 @@ class TestEventSearch : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         schedulertest::failOnUnexpectedWarnings();
-        dir = std::make_unique<QTemporaryDir>();
-        handler = mainwindowtest::recordPrompts(prompts);
-        station = std::make_unique<mainwindowtest::Workstation>(dir->path());
+        folder.setUp();
         const int room1 = station->addResource(QStringLiteral("Room 1"), 0);
         const int room2 = station->addResource(QStringLiteral("Room 2"), 1);
         for (const char* p : {"View Room 1", "View Room 2", "Edit Room 1", "Edit Room 2"})
@@ -127,21 +123,15 @@ private Q_SLOTS:
                  daily.encode());
         addEvent(room1, at(30, 9), at(30, 10), QStringLiteral("Later"));
 
-        ScriptedLogin login({kWexor});
-        form = std::make_unique<TResourcesSchedulerForm>(dir->path());
-        QVERIFY(!form->Aborted());
-        form->resize(1400, 900);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form = mainwindowtest::openForm(folder.dir->path(), kWexor);
+        QVERIFY(form);
         QVERIFY(form->dpSearch->isVisible());
         QVERIFY(!form->dpSearchResults->isVisible());
         prompts.clear();
     }
     void cleanupTestCase() {
         form.reset();
-        station.reset();
-        handler.reset();
-        dir.reset();
+        folder.tearDown();
     }
 
     void criteria_data() {

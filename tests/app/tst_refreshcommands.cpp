@@ -20,30 +20,19 @@
 
 using mainwindowtest::centreOf;
 using mainwindowtest::kWexor;
-using mainwindowtest::ScriptedLogin;
 
 class TestRefreshCommands : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<mainwindowtest::Workstation> station;
-    std::unique_ptr<ui::PromptService::ScopedHandler> handler;
-    QStringList prompts;
+    mainwindowtest::WindowTestFolder folder;
+    std::unique_ptr<mainwindowtest::Workstation>& station = folder.station;
+    QStringList& prompts = folder.prompts;
     int room = 0;
     const QDate today = QDate::currentDate();
     const QColor label = QColor(200, 30, 160);
 
     std::unique_ptr<TResourcesSchedulerForm> openForm() {
-        ScriptedLogin login({kWexor});
-        auto form = std::make_unique<TResourcesSchedulerForm>(dir->path());
-        if (form->Aborted())
-            return nullptr;
-        form->resize(1400, 900);
-        form->Scheduler->goToDate(today, scheduler::SchedulerViewType::Day);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        return form;
+        return mainwindowtest::openForm(folder.dir->path(), kWexor);
     }
 
     // Chooses a command of the "Refresh every" sub-menu where the menus show it.
@@ -71,9 +60,7 @@ class TestRefreshCommands : public QObject {
 private Q_SLOTS:
     void init() {
         schedulertest::failOnUnexpectedWarnings();
-        dir = std::make_unique<QTemporaryDir>();
-        handler = mainwindowtest::recordPrompts(prompts);
-        station = std::make_unique<mainwindowtest::Workstation>(dir->path());
+        folder.setUp();
         room = station->addResource(QStringLiteral("Room"), 0);
         for (const char* p : {"View Room", "Edit Room"})
             station->grant(QStringLiteral("wexor"), QString::fromLatin1(p));
@@ -81,11 +68,7 @@ private Q_SLOTS:
                           scheduler::colorValue(label));
         prompts.clear();
     }
-    void cleanup() {
-        station.reset();
-        handler.reset();
-        dir.reset();
-    }
+    void cleanup() { folder.tearDown(); }
 
     void intervalCommands_data() {
         QTest::addColumn<QString>("name");
