@@ -7,11 +7,14 @@
 #include "platform/db/errors.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
+#include "tests/support/testdatabase.h"
 
 #include <QByteArray>
+#include <QCommandLineOption>
 #include <QDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace benchwindow {
@@ -56,6 +59,34 @@ inline std::unique_ptr<TResourcesSchedulerForm> startMainWindow(const QString& f
     if (form->Aborted())
         throw AgendixError(QStringLiteral("the main window did not start"));
     return form;
+}
+
+// --backend: which database to run on.
+inline QCommandLineOption backendOption() {
+    return QCommandLineOption(QStringLiteral("backend"),
+                              QStringLiteral("sqlite or postgresql (default: both)"),
+                              QStringLiteral("name"));
+}
+
+// Runs on SQLite and PostgreSQL, or on the one named (`only`); PostgreSQL when its test server
+// answers. Returns the exit code: 1 when a run throws, after printing why.
+inline int runBackends(const char* program, const QString& only,
+                       const std::function<void(db::Provider)>& run) {
+    try {
+        if (only.isEmpty() || only.compare(u"sqlite", Qt::CaseInsensitive) == 0)
+            run(db::Provider::SQLite);
+        if (only.isEmpty() || only.compare(u"postgresql", Qt::CaseInsensitive) == 0) {
+            QString reason;
+            if (testsupport::backendAvailable(db::Provider::PostgreSQL, &reason))
+                run(db::Provider::PostgreSQL);
+            else
+                std::printf("PostgreSQL skipped: %s\n", qPrintable(reason));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace benchwindow

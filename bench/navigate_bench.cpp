@@ -393,9 +393,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption roundsOption(QStringLiteral("rounds"),
                                           QStringLiteral("Timed rounds per step."),
                                           QStringLiteral("N"), QStringLiteral("30"));
-    const QCommandLineOption backendOption(QStringLiteral("backend"),
-                                           QStringLiteral("sqlite or postgresql (default: both)"),
-                                           QStringLiteral("name"));
+    const QCommandLineOption backendOption = benchwindow::backendOption();
     const QCommandLineOption serialOption(
         QStringLiteral("no-parallel-query"),
         QStringLiteral("PostgreSQL: no parallel plans on the window's connection."));
@@ -405,19 +403,7 @@ int main(int argc, char** argv) {
     const QString only = parser.value(backendOption).toLower();
 
     const ui::PromptService::ScopedHandler prompts = benchwindow::printPrompts();
-    try {
-        if (only.isEmpty() || only == u"sqlite")
-            run(db::Provider::SQLite, rounds, false);
-        if (only.isEmpty() || only == u"postgresql") {
-            QString reason;
-            if (testsupport::backendAvailable(db::Provider::PostgreSQL, &reason))
-                run(db::Provider::PostgreSQL, rounds, parser.isSet(serialOption));
-            else
-                std::printf("PostgreSQL skipped: %s\n", qPrintable(reason));
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "navigate_bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return benchwindow::runBackends("navigate_bench", only, [&](db::Provider provider) {
+        run(provider, rounds, provider == db::Provider::PostgreSQL && parser.isSet(serialOption));
+    });
 }

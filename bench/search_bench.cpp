@@ -9,7 +9,7 @@
 //
 //   search_bench [--events N] [--backend sqlite|postgresql]
 //
-// PostgreSQL runs when AGENDIX_TEST_PG_ENV names the test server (scripts/pgserver start).
+// PostgreSQL runs when its test server answers (scripts/pgserver start).
 #include "benchevents.h"
 #include "benchwindow.h"
 
@@ -189,23 +189,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption eventsOption(QStringLiteral("events"),
                                           QStringLiteral("Events in the database."),
                                           QStringLiteral("N"), QStringLiteral("1000000"));
-    const QCommandLineOption backendOption(QStringLiteral("backend"),
-                                           QStringLiteral("sqlite or postgresql (default: both)"),
-                                           QStringLiteral("name"));
+    const QCommandLineOption backendOption = benchwindow::backendOption();
     parser.addOptions({eventsOption, backendOption});
     parser.process(app);
     const int events = parser.value(eventsOption).toInt();
-    const QString backend = parser.value(backendOption);
     const ui::PromptService::ScopedHandler prompts = benchwindow::printPrompts();
-    try {
-        if (backend.isEmpty() || backend == u"sqlite")
-            run(db::Provider::SQLite, events);
-        if ((backend.isEmpty() && !qEnvironmentVariableIsEmpty("AGENDIX_TEST_PG_ENV")) ||
-            backend == u"postgresql")
-            run(db::Provider::PostgreSQL, events);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "search_bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return benchwindow::runBackends("search_bench", parser.value(backendOption),
+                                    [events](db::Provider provider) { run(provider, events); });
 }
