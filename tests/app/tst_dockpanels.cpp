@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -230,6 +231,16 @@ private Q_SLOTS:
         QVERIFY(form->dpTaskPad->isVisible());
         QTest::mouseClick(fold, Qt::LeftButton, {}, fold->rect().center());
         QVERIFY(form->TaskPad->isVisible());
+        // A double click on the caption floats the panel, another docks it again.
+        QWidget* title = form->dpSearch->titleBarWidget();
+        const QPoint caption =
+            title->findChild<QLabel*>(QStringLiteral("caption"))->geometry().center();
+        QTest::mouseDClick(title, Qt::LeftButton, {}, caption);
+        QVERIFY(form->dpSearch->isFloating());
+        // A floating panel does not fold.
+        QVERIFY(title->findChild<QToolButton*>(QStringLiteral("collapse"))->isHidden());
+        QTest::mouseDClick(title, Qt::LeftButton, {}, caption);
+        QVERIFY(!form->dpSearch->isFloating());
         // Not for the panel along the bottom.
         form->dockPanelViewClick(3);
         auto* none = form->dpSearchResults->titleBarWidget();

@@ -279,9 +279,12 @@ private Q_SLOTS:
         f->editCaption->setText(QStringLiteral("standup"));
         search();
         QCOMPARE(resultCaptions(), QStringList{QStringLiteral("Daily standup")});
+        // Enter on a check box searches too.
         f->editCaption->setText(QStringLiteral("no such thing"));
-        search();
+        f->checkDate->setFocus();
+        QTest::keyClick(f->checkDate, Qt::Key_Return);
         QCOMPARE(form->searchResultsModel->rowCount(), 0);
+        QVERIFY(!f->checkDate->isChecked());
     }
 };
 
