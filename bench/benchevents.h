@@ -196,4 +196,12 @@ inline void fillPostgresql(db::Connection& c, const db::ConnectionSettings& s, i
     QFile::remove(path);
 }
 
+// Fresh statistics for the query planner after the fill.
+inline void tidy(db::Connection& c) {
+    if (c.provider() == db::Provider::SQLite)
+        c.executeBatch(QStringLiteral("ANALYZE"));
+    else
+        c.executeBatch(QStringLiteral("VACUUM ANALYZE \"SchedulerTable\", \"ResourcesTable\""));
+}
+
 }  // namespace benchevents

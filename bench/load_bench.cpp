@@ -169,13 +169,6 @@ void printPlan(db::Connection& c, const db::ConnectionSettings& s, const Query& 
 }
 
 // Statistics, and on PostgreSQL the removal of dead rows that autovacuum would do in use.
-void tidy(db::Connection& c) {
-    if (c.provider() == db::Provider::SQLite)
-        c.executeBatch(QStringLiteral("ANALYZE"));
-    else
-        c.executeBatch(QStringLiteral("VACUUM ANALYZE \"SchedulerTable\", \"ResourcesTable\""));
-}
-
 void runBackend(db::Provider provider, int events, int runs) {
     out() << "== " << db::providerName(provider) << ": " << events << " events, " << kResources
           << " resources ==\n";

@@ -148,8 +148,7 @@ void run(db::Provider provider, int events) {
             fillSqlite(*c, events);
         else
             fillPostgresql(*c, database.settings(), events, scratch.path());
-        c->executeBatch(provider == db::Provider::SQLite ? QStringLiteral("ANALYZE")
-                                                         : QStringLiteral("VACUUM ANALYZE"));
+        tidy(*c);
         std::printf("%s: %d resources, %d events filled in %.0f s\n",
                     qPrintable(db::providerName(provider)), kResources, events,
                     clock.elapsed() / 1e3);
