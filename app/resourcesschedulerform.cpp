@@ -142,6 +142,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
     Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
     connect(Storage, &scheduler::SchedulerStorage::eventInserting, this,
             [this](scheduler::SchedulerEvent* event) {
+                // Stamped before the row is written, so the owner is saved with it.
                 event->setCustomValue(QStringLiteral("OwnerID"), securityManager_->CurrentUserId());
             });
     // Connect (with the schema check); a refused connection ends the start quietly.
@@ -162,6 +163,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
               settingsFile_->readInteger(kView, QStringLiteral("resIconHeight"), 64)));
     resourceListFiller =
         std::make_unique<ListViewFiller>(ResourcesListView, frmDM_->ResourcesDataSet);
+    // The search results appear with a search; the search works on the loaded events.
+    dpSearchResults->hide();
+    ConnectSearchFrame();
     // The first start names the default account.
     if (settingsFile_->readBool(kSettings, QStringLiteral("FirstRun"), true))
         ui::PromptService::information(
@@ -205,6 +209,10 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
 
 TResourcesSchedulerForm::~TResourcesSchedulerForm() {
     Storage->reminders()->stop();
+    // The panels hear nothing more of a window being taken apart.
+    Storage->disconnect(this);
+    if (dpTaskPad != nullptr)
+        dpTaskPad->disconnect(this);
     if (ResourcesListView != nullptr)
         ResourcesListView->selectionModel()->disconnect(this);
     resourceListFiller.reset();
@@ -254,43 +262,9 @@ void TResourcesSchedulerForm::CreateCommands() {
     CreateViewCommands(view, navigation);
     CreateReminderCommands(view);
 
-    QAction* refresh = new QAction(QStringLiteral("&Refresh"), this);
-    view->insertAction(viewRefreshAnchor_, refresh);
-    refresh->setObjectName(QStringLiteral("bbRefresh"));
-    refresh->setStatusTip(QStringLiteral("Refresh"));
-    refresh->setIcon(commandIcon(CommandPicture::Refresh));
-    refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    refresh->setShortcutContext(Qt::ApplicationShortcut);
-    connectCommand(refresh, [this] { bbRefreshClick(); });
-    defaultBar_->addAction(refresh);
+    CreateRefreshCommands(view);
+    CreateDockPanels(view);
     defaultBar_->addAction(bbPrint);  // last on the bar
-    auto* every = new QMenu(QStringLiteral("Refresh every"), view);
-    view->insertMenu(viewRefreshAnchor_, every);
-    every->setObjectName(QStringLiteral("bsiAutoRefresh"));
-    bbAutoRefresh = every->addAction(QStringLiteral("Enable"));
-    bbAutoRefresh->setObjectName(QStringLiteral("bbAutoRefresh"));
-    bbAutoRefresh->setStatusTip(QStringLiteral("Enable"));
-    bbAutoRefresh->setCheckable(true);
-    bbAutoRefresh->setChecked(true);
-    connectCommand(bbAutoRefresh, [this] { bbAutoRefreshClick(); });
-    every->addSeparator();
-    auto* group = new QActionGroup(this);
-    group->setExclusive(true);
-    const QList<std::pair<int, QString>> intervals{{1, QStringLiteral("1 minute")},
-                                                   {2, QStringLiteral("2 minutes")},
-                                                   {5, QStringLiteral("5 minutes")},
-                                                   {10, QStringLiteral("10 minutes")}};
-    for (const auto& [minutes, caption] : intervals) {
-        QAction* a = every->addAction(caption);
-        a->setObjectName(QStringLiteral("bbRefreshEvery%1").arg(minutes));
-        a->setStatusTip(QStringLiteral("Refresh every ") + caption);
-        a->setCheckable(true);
-        a->setData(minutes * 60000);
-        a->setChecked(minutes == 5);
-        group->addAction(a);
-        refreshIntervals << a;
-        connectCommand(a, [this, a] { bbRefreshEveryClick(a); });
-    }
 
     QMenu* user = menuBar()->addMenu(QStringLiteral("&User"));
     user->setObjectName(QStringLiteral("bsiUser"));
@@ -452,20 +426,6 @@ void TResourcesSchedulerForm::WriteLayout() {
 }
 
 // --- commands ---
-
-void TResourcesSchedulerForm::bbRefreshClick() {
-    frmDM_->RefreshAll();
-}
-
-void TResourcesSchedulerForm::bbAutoRefreshClick() {
-    frmDM_->SetAutoRefresh(bbAutoRefresh->isChecked());
-}
-
-void TResourcesSchedulerForm::bbRefreshEveryClick(QAction* action) {
-    frmDM_->SetAutoRefresh(false);
-    frmDM_->SetAutoRefresh(true);
-    frmDM_->timerRefresh->setInterval(action->data().toInt());
-}
 
 void TResourcesSchedulerForm::bbExitClick() {
     // Ends at once, without the closing steps.

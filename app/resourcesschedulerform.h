@@ -27,6 +27,10 @@ class QDockWidget;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QStandardItemModel;
+class QTableView;
+class TEventSearchFrame;
+class TaskPadModel;
 class QTimer;
 class QToolBar;
 class TfrmDM;
@@ -162,6 +166,25 @@ public:
     void bbPrintPreviewClick();
     void bbPrintClick();
 
+    // --- dock panels ---
+    // Shows the resources (0), task pad (1), search (2) or search results (3) panel.
+    void dockPanelViewClick(int number);
+    // The task pad's focused event: the scheduler goes to it and the editor opens it.
+    void TaskPadDBTableViewDblClick();
+    // The focused search result: its resource is shown, its day and the event selected.
+    void gridSearchResultsTableViewDblClick();
+    QDockWidget* dpTaskPad = nullptr;
+    QDockWidget* dpSearch = nullptr;
+    QDockWidget* dpSearchResults = nullptr;
+    QAction* bbViewTaskPad = nullptr;
+    QAction* bbViewSearch = nullptr;
+    QAction* bbViewSearchResults = nullptr;
+    QTableView* TaskPad = nullptr;
+    TaskPadModel* taskPadModel = nullptr;
+    QTableView* gridSearchResults = nullptr;
+    QStandardItemModel* searchResultsModel = nullptr;
+    TEventSearchFrame* eventSearchFrame = nullptr;
+
     // --- reminders ---
     // Suppresses the reminder unless the user holds "Reminders of " its resource's name.
     void StorageRemindersAlertReminder(const scheduler::Reminder& reminder, bool& handled);
@@ -250,6 +273,14 @@ private:
     void RegisterResourceCommandPolicy();
     void CreateResourcePanel();
     void CreateReminderCommands(QMenu* view);
+    void CreateRefreshCommands(QMenu* view);
+    void CreateDockPanels(QMenu* view);
+    // The side panels' title bars, with the button that folds a panel to its title.
+    void addPanelTitleBar(QDockWidget* panel);
+    // The search frame works on the storage and the data manager; its results fill the grid.
+    void ConnectSearchFrame();
+    // Lists the storage's events again (none while the task pad is hidden).
+    void RefillTaskPad();
     // The reminders of a logged-in user are checked; nobody's are kept after a logout.
     void StartReminders();
     void StopReminders();
