@@ -119,7 +119,8 @@ void TcxOutlookExchange::UpdateAppointmentItem(AppointmentItem* item, SchedulerE
         if (entryIdField_ < 0 || event->isChainMember())
             return;
         const QString id = item->EntryID();
-        if (id != event->customValue(entryIdField_).toString()) {
+        // Compared loosely, as the stored value may differ in case only.
+        if (id.compare(event->customValue(entryIdField_).toString(), Qt::CaseInsensitive) != 0) {
             event->setCustomValue(entryIdField_, id);
             if (!event->isEditing())
                 storage_->postEvent(event);

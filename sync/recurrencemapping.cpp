@@ -26,8 +26,11 @@ RecurrenceInfo recurrenceFromPattern(const PatternData& p, bool allDay, Recurren
     info.start = QDateTime(p.PatternStartDate, allDay ? QTime(0, 0) : p.StartTime);
     if (p.NoEndDate) {
         info.count = -1;
+        info.finish = QDateTime();
     } else {
-        info.finish = QDateTime(p.PatternEndDate, allDay ? QTime(0, 0) : p.EndTime);
+        info.finish = p.PatternEndDate.isValid()
+                          ? QDateTime(p.PatternEndDate, allDay ? QTime(0, 0) : p.EndTime)
+                          : QDateTime();
         info.count = p.Occurrences;
     }
     switch (p.RecurrenceType) {

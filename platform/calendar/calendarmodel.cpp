@@ -193,12 +193,12 @@ void AppointmentItem::Save() {
         return;
     }
     const bool added = data_.EntryID.isEmpty();
+    // The folder is read before the first write, so that it holds the calendar as it was.
+    s->load();
     ItemData stored = s->provider->store(data_);
     data_ = std::move(stored);
-    if (added) {
-        s->load();
+    if (added)
         s->items.push_back(shared_from_this());
-    }
 }
 
 void AppointmentItem::Delete() {

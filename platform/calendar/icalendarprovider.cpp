@@ -744,7 +744,7 @@ QStringList ICalendarProvider::flush() {
         order_.clear();
     });
     QLockFile lock(fileName_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(10000))
+    if (!lock.tryLock(lockTimeout_))
         throw CalendarError(
             QStringLiteral("The calendar file \"%1\" is locked by another program (lock file "
                            "\"%2\"). Nothing was written.")

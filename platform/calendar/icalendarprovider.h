@@ -38,6 +38,8 @@ public:
     void beginBatch() override;
     QStringList endBatch() override;
     QStringList loadWarnings() const override { return warnings_; }
+    // How long a write waits for another program's lock (10 s unless set).
+    void setLockTimeout(int msecs) { lockTimeout_ = msecs; }
 
     struct Tree;
 
@@ -58,6 +60,7 @@ private:
     QStringList order_;  // UIDs of pending writes, in the order made
     QStringList warnings_;
     int batch_ = 0;
+    int lockTimeout_ = 10000;
     quint64 nextToken_ = 1;
 };
 
