@@ -242,15 +242,26 @@ bool TcxOutlookExchange::GetAllDayEvent(AppointmentItem* item) {
 }
 
 void TcxOutlookExchange::SetupEventInfo(SchedulerEvent* event, AppointmentItem* item) {
+    // Only what differs is set: an event the item matches already is not written again.
     editEvent(event, [&] {
-        event->setAllDay(GetAllDayEvent(item));
-        event->setTimes(item->Start(), item->End());
-        event->setCaption(item->Subject());
-        event->setMessage(item->Body());
-        event->setState(scheduler::EventState(std::clamp(item->BusyStatus(), 0, 3)));
-        event->setLocation(item->Location());
-        event->setReminder(item->ReminderSet());
-        if (item->ReminderSet())
+        const bool allDay = GetAllDayEvent(item);
+        if (event->isAllDay() != allDay)
+            event->setAllDay(allDay);
+        if (event->start() != item->Start() || event->finish() != item->End())
+            event->setTimes(item->Start(), item->End());
+        if (event->caption() != item->Subject())
+            event->setCaption(item->Subject());
+        if (event->message() != item->Body())
+            event->setMessage(item->Body());
+        const auto state = scheduler::EventState(std::clamp(item->BusyStatus(), 0, 3));
+        if (event->state() != state)
+            event->setState(state);
+        if (event->location() != item->Location())
+            event->setLocation(item->Location());
+        if (event->hasReminder() != item->ReminderSet())
+            event->setReminder(item->ReminderSet());
+        if (item->ReminderSet() &&
+            event->reminderMinutesBeforeStart() != item->ReminderMinutesBeforeStart())
             event->setReminderMinutesBeforeStart(item->ReminderMinutesBeforeStart());
     });
 }
@@ -424,9 +435,11 @@ QString TcxOutlookSynchronize::entryIdOf(const SchedulerEvent& event) const {
 }
 
 void TcxOutlookSynchronize::UpdateEvent(SchedulerEvent* event, AppointmentItem* item, bool post) {
-    event->setCustomValue(entryIdField_, int(event->eventType()) >= int(TcxEventType::etOccurrence)
-                                             ? kOccurrenceEntryID
-                                             : item->EntryID());
+    const QString id = int(event->eventType()) >= int(TcxEventType::etOccurrence)
+                           ? kOccurrenceEntryID
+                           : item->EntryID();
+    if (event->customValue(entryIdField_).toString() != id || !event->isStored())
+        event->setCustomValue(entryIdField_, id);
     ConvertAppointmentItemToEvent(event, item);
     if (post)
         storage_->postEvent(event);

@@ -59,8 +59,13 @@ void MemoryProvider::remove(const QString& entryId, const QString& changeStamp) 
 }
 
 QString MemoryProvider::addExternally(ItemData item) {
-    item.EntryID.clear();
-    return store(item).EntryID;
+    if (item.EntryID.isEmpty() || index_.contains(item.EntryID))
+        return store(ItemData{{}, item.fields, {}, item.pattern, item.exceptions, {}}).EntryID;
+    item.changeStamp = newStamp();
+    item.LastModificationTime = QDateTime::currentDateTime();
+    index_.insert(item.EntryID, int(items_.size()));
+    items_.push_back(item);
+    return item.EntryID;
 }
 
 void MemoryProvider::changeExternally(const QString& entryId,

@@ -20,7 +20,8 @@ public:
     ItemData store(const ItemData& item) override;
     void remove(const QString& entryId, const QString& changeStamp) override;
 
-    // As another program would: adds an item or changes a stored one (a new stamp either way).
+    // As another program would: adds an item (under its own entry ID when it has one not yet
+    // used) or changes a stored one (a new stamp either way).
     QString addExternally(ItemData item);
     void changeExternally(const QString& entryId, const std::function<void(ItemData&)>& change);
     const std::vector<ItemData>& items() const { return items_; }
