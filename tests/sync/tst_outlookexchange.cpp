@@ -2,6 +2,7 @@
 // mappings both ways, pairing by entry ID, export and import of single and recurring items, and
 // keeping the changed and deleted occurrences of a series in step.
 #include "platform/calendar/calendarmodel.h"
+#include "platform/calendar/icalendarprovider.h"
 #include "platform/calendar/memoryprovider.h"
 #include "platform/scheduler/occurrencecalculator.h"
 #include "sync/outlookexchange.h"
@@ -10,6 +11,7 @@
 #include "tests/scheduler/storagefixture.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace calendar;
@@ -456,6 +458,76 @@ private Q_SLOTS:
         QVERIFY2(errors[0].contains(QLatin1String("Paired")), qPrintable(errors[0]));
         QCOMPARE(f.calendar->find(id)->fields.Subject, QStringLiteral("Theirs"));
         QVERIFY(f.item(QStringLiteral("New")));
+    }
+    // Filters decide what takes part, hooks see every conversion, the progress hook stops a pass.
+    void hooksAndFilters_data() { backends(); }
+    void hooksAndFilters() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        QVERIFY(!f.engine->createdByUs());
+        f.addEvent(QStringLiteral("Keep"), at(2025, 2, 3, 9), at(2025, 2, 3, 10));
+        f.addEvent(QStringLiteral("Skip"), at(2025, 2, 3, 11), at(2025, 2, 3, 12));
+        f.addItem(QStringLiteral("Take"), at(2025, 2, 4, 9), at(2025, 2, 4, 10));
+        f.addItem(QStringLiteral("Leave"), at(2025, 2, 4, 11), at(2025, 2, 4, 12));
+        QStringList seen;
+        f.engine->setEventFilter(
+            [](SchedulerEvent* e) { return e->caption() != QLatin1String("Skip"); });
+        f.engine->setItemFilter(
+            [](AppointmentItem* i) { return i->Subject() != QLatin1String("Leave"); });
+        f.engine->setEventToItemHook(
+            [&seen](AppointmentItem*, SchedulerEvent* e) { seen << e->caption(); });
+        f.engine->setItemToEventHook(
+            [&seen](SchedulerEvent*, AppointmentItem* i) { seen << i->Subject(); });
+        f.engine->SynchronizeWithStorage(false);
+        QVERIFY(f.item(QStringLiteral("Keep")));
+        QVERIFY(!f.item(QStringLiteral("Skip")));
+        f.engine->SynchronizeWithOutlook(false);
+        QVERIFY(f.find(QStringLiteral("Take")));
+        QVERIFY(!f.find(QStringLiteral("Leave")));
+        QCOMPARE(seen, QStringList({QStringLiteral("Keep"), QStringLiteral("Take"),
+                                    QStringLiteral("Keep")}));
+
+        // A progress hook that asks to stop after the first item.
+        Fixture g(provider);
+        g.addItem(QStringLiteral("One"), at(2025, 2, 4, 9), at(2025, 2, 4, 10));
+        g.addItem(QStringLiteral("Two"), at(2025, 2, 4, 11), at(2025, 2, 4, 12));
+        QList<std::pair<int, int>> steps;
+        g.engine->setProgressHook([&steps](int done, int total) {
+            steps.append({done, total});
+            return true;
+        });
+        g.engine->SynchronizeWithOutlook(false);
+        QCOMPARE(steps, (QList<std::pair<int, int>>{{1, 2}}));
+        QCOMPARE(g.storage->eventCount(), 1);
+    }
+
+    // The engine over an iCalendar file: what it exports, another reader finds.
+    void throughCalendarFile_data() { backends(); }
+    void throughCalendarFile() {
+        QFETCH(db::Provider, provider);
+        schedulertest::StorageDatabase db(provider);
+        auto storage = schedulertest::openStorage(db);
+        storage->addCustomField(QStringLiteral("OutlookId"),
+                                scheduler::CustomFieldKind::ExternalIdentity);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Agendix-calendar.ics"));
+        SchedulerEvent* e = storage->createEvent();
+        e->BeginEditing();
+        e->setCaption(QStringLiteral("Written"));
+        e->setTimes(at(2025, 4, 1, 9), at(2025, 4, 1, 10));
+        e->EndEditing();
+        {
+            TcxOutlookSynchronize engine(storage.get(), file, QStringLiteral("OutlookId"));
+            QVERIFY(engine.createdByUs());
+            engine.SynchronizeWithStorage(false);
+            QVERIFY(engine.takeErrors().isEmpty());
+        }
+        ICalendarProvider reader(file);
+        const std::vector<ItemData> items = reader.load();
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(items[0].fields.Subject, QStringLiteral("Written"));
+        QCOMPARE(items[0].fields.Start, at(2025, 4, 1, 9));
+        QCOMPARE(e->customValue(QStringLiteral("OutlookId")).toString(), items[0].EntryID);
     }
 };
 
