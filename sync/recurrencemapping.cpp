@@ -15,6 +15,27 @@ QTime roundedTime(QTime time) {
     return scheduler::roundTime(QDateTime(QDate(2000, 1, 1), time)).time();
 }
 
+// The day within the month of a monthly or yearly pattern: its day number, or the nth day of
+// the day type its mask stands for.
+void readMonthDay(RecurrenceInfo& info, const PatternData& p) {
+    const bool nth = p.RecurrenceType == calendar::olRecursMonthNth ||
+                     p.RecurrenceType == calendar::olRecursYearNth;
+    info.dayType = nth ? scheduler::dayTypeFromMask(p.DayOfWeekMask) : TcxDayType::cxdtDay;
+    info.dayNumber = nth ? p.Instance : p.DayOfMonth;
+}
+
+// The day within the month: a day number, or the nth day of a day type.
+void setMonthDay(PatternData& p, const RecurrenceInfo& info, int dayType, int nthType) {
+    if (info.dayType == TcxDayType::cxdtDay) {
+        p.RecurrenceType = dayType;
+        p.DayOfMonth = info.dayNumber;
+    } else {
+        p.RecurrenceType = nthType;
+        p.DayOfWeekMask = scheduler::dayTypeMask(info.dayType);
+        p.Instance = info.dayNumber;
+    }
+}
+
 }  // namespace
 
 bool isMonthOrYearPattern(int type) {
@@ -51,31 +72,18 @@ RecurrenceInfo recurrenceFromPattern(const PatternData& p, bool allDay, Recurren
                 scheduler::WeekDays::fromInt(p.DayOfWeekMask & scheduler::kAllDaysMask);
             break;
         case calendar::olRecursMonthly:
-            info.recurrence = TcxRecurrence::cxreMonthly;
-            info.dayType = TcxDayType::cxdtDay;
-            info.periodicity = p.Interval;
-            info.dayNumber = p.DayOfMonth;
-            break;
         case calendar::olRecursMonthNth:
             info.recurrence = TcxRecurrence::cxreMonthly;
-            info.dayType = scheduler::dayTypeFromMask(p.DayOfWeekMask);
             info.periodicity = p.Interval;
-            info.dayNumber = p.Instance;
+            readMonthDay(info, p);
             break;
         case calendar::olRecursYearly:
-            info.recurrence = TcxRecurrence::cxreYearly;
-            info.dayType = TcxDayType::cxdtDay;
-            info.periodicity = p.MonthOfYear;
-            info.dayNumber = p.DayOfMonth;
-            // The pattern counts years in its interval; without it every other year would
-            // become every year.
-            info.yearPeriodicity = std::max(1, p.Interval);
-            break;
         case calendar::olRecursYearNth:
             info.recurrence = TcxRecurrence::cxreYearly;
-            info.dayType = scheduler::dayTypeFromMask(p.DayOfWeekMask);
             info.periodicity = p.MonthOfYear;
-            info.dayNumber = p.Instance;
+            readMonthDay(info, p);
+            // The pattern counts years in its interval; without it every other year would
+            // become every year.
             info.yearPeriodicity = std::max(1, p.Interval);
             break;
         default:
@@ -90,7 +98,6 @@ PatternData patternFromRecurrence(const RecurrenceInfo& info, const QDateTime& s
     p.PatternStartDate = start.date();
     p.StartTime = start.time();
     p.EndTime = finish.time();
-    const bool nthDay = info.dayType != TcxDayType::cxdtDay;
     switch (info.recurrence) {
         case TcxRecurrence::cxreWeekly:
             p.RecurrenceType = calendar::olRecursWeekly;
@@ -99,26 +106,12 @@ PatternData patternFromRecurrence(const RecurrenceInfo& info, const QDateTime& s
             break;
         case TcxRecurrence::cxreMonthly:
             p.Interval = info.periodicity;
-            if (!nthDay) {
-                p.RecurrenceType = calendar::olRecursMonthly;
-                p.DayOfMonth = info.dayNumber;
-            } else {
-                p.RecurrenceType = calendar::olRecursMonthNth;
-                p.DayOfWeekMask = scheduler::dayTypeMask(info.dayType);
-                p.Instance = info.dayNumber;
-            }
+            setMonthDay(p, info, calendar::olRecursMonthly, calendar::olRecursMonthNth);
             break;
         case TcxRecurrence::cxreYearly:
             p.MonthOfYear = info.periodicity;
             p.Interval = info.yearPeriodicity;
-            if (!nthDay) {
-                p.RecurrenceType = calendar::olRecursYearly;
-                p.DayOfMonth = info.dayNumber;
-            } else {
-                p.RecurrenceType = calendar::olRecursYearNth;
-                p.DayOfWeekMask = scheduler::dayTypeMask(info.dayType);
-                p.Instance = info.dayNumber;
-            }
+            setMonthDay(p, info, calendar::olRecursYearly, calendar::olRecursYearNth);
             break;
         case TcxRecurrence::cxreDaily:
             if (info.dayType == TcxDayType::cxdtWeekDay) {

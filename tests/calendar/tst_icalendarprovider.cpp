@@ -7,6 +7,7 @@
 #include "platform/calendar/memoryprovider.h"
 #include "platform/calendar/recurrencerule.h"
 #include "platform/ui/inifile.h"
+#include "tests/calendar/patternrows.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -16,6 +17,7 @@
 #include <ctime>
 
 using namespace calendar;
+using calendartest::pattern;
 
 namespace {
 
@@ -43,17 +45,6 @@ ItemData sampleItem() {
     item.fields.ReminderMinutesBeforeStart = 25;
     item.fields.Sensitivity = olPersonal;
     return item;
-}
-
-PatternData pattern(int type, int interval, int mask, int dayOfMonth, int month, int instance) {
-    PatternData p;
-    p.RecurrenceType = type;
-    p.Interval = interval;
-    p.DayOfWeekMask = mask;
-    p.DayOfMonth = dayOfMonth;
-    p.MonthOfYear = month;
-    p.Instance = instance;
-    return p;
 }
 
 }  // namespace

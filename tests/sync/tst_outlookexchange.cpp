@@ -7,6 +7,7 @@
 #include "platform/scheduler/occurrencecalculator.h"
 #include "sync/outlookexchange.h"
 #include "sync/recurrencemapping.h"
+#include "tests/calendar/patternrows.h"
 #include "tests/scheduler/fixedzone.h"
 #include "tests/scheduler/storagefixture.h"
 
@@ -28,14 +29,9 @@ Q_DECLARE_METATYPE(scheduler::RecurrenceInfo)
 
 namespace {
 
+// A pattern starting on Monday 6 January 2025, 09:00 to 10:00.
 PatternData pattern(int type, int interval, int mask, int dayOfMonth, int month, int instance) {
-    PatternData p;
-    p.RecurrenceType = type;
-    p.Interval = interval;
-    p.DayOfWeekMask = mask;
-    p.DayOfMonth = dayOfMonth;
-    p.MonthOfYear = month;
-    p.Instance = instance;
+    PatternData p = calendartest::pattern(type, interval, mask, dayOfMonth, month, instance);
     p.PatternStartDate = QDate(2025, 1, 6);
     p.StartTime = QTime(9, 0);
     p.EndTime = QTime(10, 0);
