@@ -57,6 +57,8 @@ TcxOutlookExchange::TcxOutlookExchange(scheduler::SchedulerStorage* storage,
     }
     folder_ = application_->GetNamespace(QStringLiteral("MAPI"))
                   ->GetDefaultFolder(calendar::olFolderCalendar);
+    // Read now: a calendar that cannot be read fails here, before any pass begins.
+    folder_->items()->Count();
 }
 
 TcxOutlookExchange::~TcxOutlookExchange() = default;
@@ -453,6 +455,7 @@ void TcxOutlookSynchronize::PostRecurrenceExeption(SchedulerEvent* event) {
 void TcxOutlookSynchronize::SynchronizeWithStorage(bool deleteUnmatched) {
     if (!GetIsValid())
         return;
+    folder_->items()->Refresh();
     TcxAppointmentEntryIDList items(folder_);
     application_->beginBatch();
     auto endBatch = qScopeGuard([this] {
@@ -517,6 +520,7 @@ void TcxOutlookSynchronize::SynchronizeWithOutlook(bool deleteUnmatched) {
         return;
     TcxEventEntryIDList events(storage_, entryIdField_);
     calendar::Items* items = folder_->items();
+    items->Refresh();
     const int count = items->Count();
     for (int c = 1; c <= count; ++c) {
         const std::shared_ptr<AppointmentItem> item = items->Item(c);

@@ -35,8 +35,8 @@ public:
     using ProgressHook = std::function<bool(int, int)>;
 
     // Opens the session: the calendar application already running for the location, or a new
-    // one (an iCalendar file, or a memory calendar for a "memory:" location). Throws
-    // calendar::CalendarError when the calendar cannot be opened.
+    // one (an iCalendar file, or a memory calendar for a "memory:" location), and reads its
+    // items. Throws calendar::CalendarError when the calendar cannot be read.
     TcxOutlookExchange(scheduler::SchedulerStorage* storage, const QString& calendarLocation);
     virtual ~TcxOutlookExchange();
     TcxOutlookExchange(const TcxOutlookExchange&) = delete;

@@ -127,6 +127,8 @@ public:
     // written once). endBatch() returns what could not be written, one message per item.
     virtual void beginBatch() {}
     virtual QStringList endBatch() { return {}; }
+    // Whether another program changed the calendar since the last load() or write.
+    virtual bool changedSinceLoad() const { return false; }
     // What the last load() skipped, one message per component.
     virtual QStringList loadWarnings() const { return {}; }
 };

@@ -233,6 +233,14 @@ std::shared_ptr<AppointmentItem> Items::Item(int index) const {
     return session_->items[size_t(index - 1)];
 }
 
+void Items::Refresh() {
+    if (!session_->loaded || !session_->provider->changedSinceLoad())
+        return;
+    session_->loaded = false;
+    session_->items.clear();
+    session_->load();
+}
+
 std::shared_ptr<AppointmentItem> Items::Add() {
     return std::make_shared<AppointmentItem>(session_, ItemData{});
 }

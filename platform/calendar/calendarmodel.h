@@ -159,6 +159,9 @@ public:
     // Throws CalendarError for a position outside 1..Count().
     std::shared_ptr<AppointmentItem> Item(int index) const;
     std::shared_ptr<AppointmentItem> Add();
+    // Reads the items again when another program changed the calendar since they were read.
+    // Items handed out before keep what they hold.
+    void Refresh();
 
 private:
     std::shared_ptr<Session> session_;

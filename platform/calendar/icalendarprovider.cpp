@@ -677,6 +677,10 @@ std::vector<ItemData> ICalendarProvider::load() {
     return std::move(tree_->items);
 }
 
+bool ICalendarProvider::changedSinceLoad() const {
+    return tree_ != nullptr && readFile(fileName_).hash != fileHash_;
+}
+
 void ICalendarProvider::checkToken(const QString& uid, const QString& token) const {
     const auto it = tokens_.constFind(uid);
     if (it == tokens_.cend())
@@ -743,6 +747,7 @@ QStringList ICalendarProvider::flush() {
         pending_.clear();
         order_.clear();
     });
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
     QLockFile lock(fileName_ + QStringLiteral(".lock"));
     if (!lock.tryLock(lockTimeout_))
         throw CalendarError(
@@ -782,8 +787,6 @@ QStringList ICalendarProvider::flush() {
     char* s = icalcomponent_as_ical_string_r(tree_->root.get());
     const QByteArray data(s);
     std::free(s);
-    const QFileInfo info(fileName_);
-    QDir().mkpath(info.absolutePath());
     QSaveFile out(fileName_);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
         throw CalendarError(QStringLiteral("The calendar file \"%1\" cannot be written: %2.")

@@ -38,6 +38,7 @@ public:
     void beginBatch() override;
     QStringList endBatch() override;
     QStringList loadWarnings() const override { return warnings_; }
+    bool changedSinceLoad() const override;
     // How long a write waits for another program's lock (10 s unless set).
     void setLockTimeout(int msecs) { lockTimeout_ = msecs; }
 

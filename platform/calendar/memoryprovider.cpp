@@ -5,6 +5,7 @@ namespace calendar {
 MemoryProvider::MemoryProvider(QString name) : name_(std::move(name)) {}
 
 std::vector<ItemData> MemoryProvider::load() {
+    changedExternally_ = false;
     return items_;
 }
 
@@ -59,6 +60,7 @@ void MemoryProvider::remove(const QString& entryId, const QString& changeStamp) 
 }
 
 QString MemoryProvider::addExternally(ItemData item) {
+    changedExternally_ = true;
     if (item.EntryID.isEmpty() || index_.contains(item.EntryID))
         return store(ItemData{{}, item.fields, {}, item.pattern, item.exceptions, {}}).EntryID;
     item.changeStamp = newStamp();
@@ -73,6 +75,7 @@ void MemoryProvider::changeExternally(const QString& entryId,
     ItemData& item =
         items_[size_t(indexOf(entryId, find(entryId) ? find(entryId)->changeStamp : QString()))];
     change(item);
+    changedExternally_ = true;
     item.changeStamp = newStamp();
     item.LastModificationTime = QDateTime::currentDateTime();
 }

@@ -17,6 +17,7 @@ public:
 
     QString location() const override { return name_; }
     std::vector<ItemData> load() override;
+    bool changedSinceLoad() const override { return changedExternally_; }
     ItemData store(const ItemData& item) override;
     void remove(const QString& entryId, const QString& changeStamp) override;
 
@@ -40,6 +41,7 @@ private:
     quint64 nextId_ = 1;
     quint64 nextStamp_ = 1;
     int writes_ = 0;
+    bool changedExternally_ = false;
 };
 
 }  // namespace calendar

@@ -444,10 +444,12 @@ private Q_SLOTS:
             f.addItem(QStringLiteral("Item"), at(2025, 2, 4, 14), at(2025, 2, 4, 15));
         f.addEvent(QStringLiteral("Paired"), at(2025, 2, 5, 9), at(2025, 2, 5, 10), id);
         f.addEvent(QStringLiteral("New"), at(2025, 2, 6, 9), at(2025, 2, 6, 10));
-        calendar::Items* items = f.engine->calendarFolder()->items();
-        QCOMPARE(items->Count(), 1);  // read now, changed below behind the folder's back
-        f.calendar->changeExternally(
-            id, [](ItemData& d) { d.fields.Subject = QStringLiteral("Theirs"); });
+        // Another program changes the item after the pass read it, before it is written.
+        f.engine->setEventToItemHook([&f, id](AppointmentItem* item, SchedulerEvent*) {
+            if (item->EntryID() == id)
+                f.calendar->changeExternally(
+                    id, [](ItemData& d) { d.fields.Subject = QStringLiteral("Theirs"); });
+        });
         f.engine->SynchronizeWithStorage(false);
         const QStringList errors = f.engine->takeErrors();
         QCOMPARE(errors.size(), 1);
@@ -524,6 +526,16 @@ private Q_SLOTS:
         QCOMPARE(items[0].fields.Subject, QStringLiteral("Written"));
         QCOMPARE(items[0].fields.Start, at(2025, 4, 1, 9));
         QCOMPARE(e->customValue(QStringLiteral("OutlookId")).toString(), items[0].EntryID);
+
+        // A calendar that cannot be read fails the engine's construction.
+        const QString bad = dir.filePath(QStringLiteral("bad.ics"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VCALENDAR\r\n");
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(
+            calendar::CalendarError,
+            TcxOutlookSynchronize(storage.get(), bad, QStringLiteral("OutlookId")));
     }
 };
 
