@@ -105,10 +105,10 @@ void run(int n, bool file, bool passes) {
     }
     const QString location = provider->location();
     std::shared_ptr<calendar::Application> app = calendar::Application::Start(std::move(provider));
-    exchange::TcxOutlookSynchronize engine(&storage, location, QStringLiteral("OutlookId"));
-
     QElapsedTimer timer;
     timer.start();
+    // Opening reads the calendar.
+    exchange::TcxOutlookSynchronize engine(&storage, location, QStringLiteral("OutlookId"));
     const int count = engine.calendarFolder()->items()->Count();
     const double readMs = double(timer.nsecsElapsed()) / 1e6;
 

@@ -245,17 +245,25 @@ bool TcxOutlookExchange::GetAllDayEvent(AppointmentItem* item) {
 
 void TcxOutlookExchange::SetupEventInfo(SchedulerEvent* event, AppointmentItem* item) {
     // Only what differs is set: an event the item matches already is not written again.
+    const bool allDay = GetAllDayEvent(item);
+    const auto state = scheduler::EventState(std::clamp(item->BusyStatus(), 0, 3));
+    const bool sameTimes = event->start() == item->Start() && event->finish() == item->End();
+    const bool sameReminder = event->hasReminder() == item->ReminderSet() &&
+                              (!item->ReminderSet() || event->reminderMinutesBeforeStart() ==
+                                                           item->ReminderMinutesBeforeStart());
+    if (event->isAllDay() == allDay && sameTimes && sameReminder &&
+        event->caption() == item->Subject() && event->message() == item->Body() &&
+        event->state() == state && event->location() == item->Location())
+        return;
     editEvent(event, [&] {
-        const bool allDay = GetAllDayEvent(item);
         if (event->isAllDay() != allDay)
             event->setAllDay(allDay);
-        if (event->start() != item->Start() || event->finish() != item->End())
+        if (!sameTimes)
             event->setTimes(item->Start(), item->End());
         if (event->caption() != item->Subject())
             event->setCaption(item->Subject());
         if (event->message() != item->Body())
             event->setMessage(item->Body());
-        const auto state = scheduler::EventState(std::clamp(item->BusyStatus(), 0, 3));
         if (event->state() != state)
             event->setState(state);
         if (event->location() != item->Location())
