@@ -31,13 +31,19 @@ bool isRecurring(const SchedulerEvent& event) {
 }
 
 // Runs a change of the event inside its edit bracket: one post at the end, none when it fails.
+// Cancelling drops every level of the bracket (and a new event altogether), so only the
+// outermost level cancels; an inner one just closes its level and lets the error pass.
 template <typename F>
 void editEvent(SchedulerEvent* event, F&& change) {
+    const bool outermost = !event->isEditing();
     event->BeginEditing();
     try {
         change();
     } catch (...) {
-        event->CancelEditing();
+        if (outermost)
+            event->CancelEditing();
+        else
+            event->EndEditing();
         throw;
     }
     event->EndEditing();
@@ -179,8 +185,12 @@ void TcxOutlookExchange::ExportRecurrenceChain(SchedulerEvent* event, Appointmen
 void TcxOutlookExchange::ImportAppointmentItemFromOutlook(AppointmentItem* item) {
     SchedulerEvent* event = storage_->createEvent();
     if (item->IsRecurring()) {
-        SetupEventInfo(event, item);
-        UpdateEventWithRecurrenceInfo(event, item);
+        // A pattern the storage refuses drops the new event: no plain event is left behind to
+        // be imported again at every run.
+        editEvent(event, [&] {
+            SetupEventInfo(event, item);
+            UpdateEventWithRecurrenceInfo(event, item);
+        });
         ImportRecurrenceChain(event, item->GetRecurrencePattern());
         return;
     }

@@ -435,6 +435,23 @@ private Q_SLOTS:
         QVERIFY(TcxOutlookExchange::GetAllDayEvent(item.get()));
     }
 
+    // An item whose pattern describes no series is reported and leaves nothing behind.
+    void unusablePatternReported_data() { backends(); }
+    void unusablePatternReported() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        f.addItem(QStringLiteral("Broken"), at(2025, 1, 6, 9), at(2025, 1, 6, 10),
+                  pattern(olRecursMonthly, 1, 0, 0, 0, 0));
+        f.addItem(QStringLiteral("Fine"), at(2025, 1, 7, 9), at(2025, 1, 7, 10));
+        f.engine->SynchronizeWithOutlook(false);
+        const QStringList errors = f.engine->takeErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QLatin1String("Broken")), qPrintable(errors[0]));
+        QVERIFY(!f.find(QStringLiteral("Broken")));
+        QVERIFY(f.find(QStringLiteral("Fine")));
+        QCOMPARE(f.db.rowCount(), 1);
+    }
+
     // A write the calendar refuses is counted, and the run goes on.
     void refusedWritesReported_data() { backends(); }
     void refusedWritesReported() {
