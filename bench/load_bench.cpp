@@ -1,8 +1,9 @@
 // Loading a week of events: fills a database with 1,000,000 events over 200 resources and ten
 // years, then times SP_GetSchedulerData for one week and 20 resources (and for "*") through our
 // DataSet, beside the same query run by the backend's own command-line client (sqlite3, psql),
-// and prints the query plans. Measured twice: with every past reminder still switched on, and
-// with past reminders dismissed (switched off), as in real use.
+// and prints the query plans. Measured with every past reminder still switched on, with past
+// reminders dismissed (switched off), as in real use, and then once more with every series' end
+// unknown, as a database before version 5 holds them (each pattern loaded whatever its dates).
 //
 //   load_bench [--events N] [--runs N] [--backend sqlite|postgresql] [--sqlite-cache-mb N]
 //
@@ -15,6 +16,7 @@
 #include "data/schemascripts.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/scheduler/occurrencecalculator.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCommandLineParser>
@@ -55,6 +57,8 @@ struct Event {
     QString caption;
     QString location;
     QString message;
+    QString recurrenceInfo;
+    QDateTime recurrenceEnd;
 };
 
 // The same events for every backend: a seeded generator, rows in random order.
@@ -78,8 +82,18 @@ public:
         else
             e.finish = e.start.addDays(std::uniform_int_distribution<int>(30, 90)(rng_));
         e.eventType = percent() < 2 ? 1 : 0;
-        if (e.eventType == 1)
+        if (e.eventType == 1) {
+            // Daily series of up to two months, one in ten endless: most ended long ago.
             e.finish = e.start.addSecs(3600);
+            scheduler::RecurrenceInfo info;
+            info.recurrence = scheduler::TcxRecurrence::cxreDaily;
+            info.dayType = scheduler::TcxDayType::cxdtEveryDay;
+            info.count = percent() < 10 ? -1 : std::uniform_int_distribution<int>(2, 60)(rng_);
+            info.start = e.start;
+            info.finish = e.start;
+            e.recurrenceInfo = info.encode();
+            e.recurrenceEnd = scheduler::seriesEnd(info, e.start, e.finish).value_or(QDateTime());
+        }
         if (percent() < 1) {
             e.options = 4;
             e.reminder = e.start.addSecs(-900);
@@ -108,9 +122,9 @@ private:
     QDateTime first_;
 };
 
-const char* kColumns[] = {"GUID",         "EventType",  "Start",   "Finish",  "Options",
-                          "ReminderDate", "ResourceID", "Deleted", "Caption", "Location",
-                          "Message",      "State",      "IsSynced"};
+const char* kColumns[] = {"GUID",         "EventType",      "Start",         "Finish",  "Options",
+                          "ReminderDate", "ResourceID",     "Deleted",       "Caption", "Location",
+                          "Message",      "RecurrenceInfo", "RecurrenceEnd", "State",   "IsSynced"};
 
 QString columnList(const db::Dialect& d) {
     QStringList names;
@@ -139,7 +153,7 @@ void fillSqlite(db::Connection& c, int events) {
     database.transaction();
     QSqlQuery insert(database);
     insert.prepare(QStringLiteral("INSERT INTO \"SchedulerTable\" (%1) VALUES "
-                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0)")
+                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0)")
                        .arg(columnList(c.dialect())));
     EventGenerator generator(QDate::currentDate());
     for (int i = 0; i < events; ++i) {
@@ -156,6 +170,10 @@ void fillSqlite(db::Connection& c, int events) {
         insert.addBindValue(e.caption);
         insert.addBindValue(e.location);
         insert.addBindValue(e.message);
+        insert.addBindValue(e.recurrenceInfo.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                       : QVariant(e.recurrenceInfo));
+        insert.addBindValue(e.recurrenceEnd.isValid() ? QVariant(stamp(e.recurrenceEnd))
+                                                      : QVariant(QMetaType(QMetaType::QString)));
         if (!insert.exec())
             throw AgendixError(QStringLiteral("insert failed"));
     }
@@ -204,7 +222,12 @@ void fillPostgresql(db::Connection& c, const db::ConnectionSettings& s, int even
                 << ',' << e.options << ',' << stamp(e.reminder) << ','
                 << (e.resource.isNull() ? QString() : e.resource.toString()) << ','
                 << (e.deleted ? QStringLiteral("1") : QString()) << ",\"" << e.caption << "\",\""
-                << e.location << "\",\"" << e.message << "\",2,0\n";
+                << e.location << "\",\"" << e.message << "\","
+                << (e.recurrenceInfo.isEmpty()
+                        ? QString()
+                        : u'"' + QString(e.recurrenceInfo).replace(u'"', QStringLiteral("\"\"")) +
+                              u'"')
+                << ',' << stamp(e.recurrenceEnd) << ",2,0\n";
         }
     }
     runClient(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q")},
@@ -386,8 +409,12 @@ void runBackend(db::Provider provider, int events, int runs) {
         {QStringLiteral("week, all resources"), QDateTime(monday, QTime(0, 0)),
          QDateTime(monday.addDays(6), QTime(23, 59, 59)), QStringLiteral("*")}};
 
-    for (const bool dismissed : {false, true}) {
-        if (dismissed) {
+    for (const int phase : {0, 1, 2}) {
+        const bool dismissed = phase > 0;
+        if (phase == 2) {
+            c->execute(QStringLiteral("UPDATE \"SchedulerTable\" SET \"RecurrenceEnd\" = NULL"));
+            tidy(*c);
+        } else if (dismissed) {
             // In use, a reminder that went off is dismissed, which switches it off.
             c->execute(QStringLiteral("UPDATE \"SchedulerTable\" SET \"Options\" = 0 WHERE "
                                       "(\"Options\" & 4) > 0 AND \"ReminderDate\" < :now"),
@@ -395,7 +422,7 @@ void runBackend(db::Provider provider, int events, int runs) {
             tidy(*c);
         }
         out() << "-- " << (dismissed ? "past reminders dismissed" : "past reminders still on")
-              << " --\n";
+              << (phase == 2 ? ", series ends unknown (as before version 5)" : "") << " --\n";
         for (const Query& query : queries) {
             int rows = 0;
             const double ours = timeDataSet(*c, query, runs, &rows);
@@ -410,7 +437,7 @@ void runBackend(db::Provider provider, int events, int runs) {
                          .arg(client > 0 ? ours / client : 0, 0, 'f', 2);
             out().flush();
         }
-        if (dismissed)
+        if (phase == 1)
             for (const Query& query : queries)
                 printPlan(*c, database.settings(), query);
     }
