@@ -318,12 +318,15 @@ BEGIN
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
         WHERE e."ResourceID" = ANY (ids)
-          AND e."EventType" <> 0 AND e."EventType" <> 1
+          AND e."EventType" NOT IN (0, 1)
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
-        WHERE e."ResourceID" = ANY (ids)
-          AND e."EventType" = 1
-          AND (e."RecurrenceEnd" IS NULL OR e."RecurrenceEnd" >= "StartDate")
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" >= "StartDate"
+          AND e."ResourceID" = ANY (ids)
+        UNION ALL
+        SELECT e.* FROM "VW_SchedulerTable" e
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" IS NULL
+          AND e."ResourceID" = ANY (ids)
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
         WHERE (e."Options" & 4) > 0 AND e."ReminderDate" <= dueBy
@@ -358,12 +361,15 @@ BEGIN
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
         WHERE e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
-          AND e."EventType" <> 0 AND e."EventType" <> 1
+          AND e."EventType" NOT IN (0, 1)
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
-        WHERE e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
-          AND e."EventType" = 1
-          AND (e."RecurrenceEnd" IS NULL OR e."RecurrenceEnd" >= "StartDate")
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" >= "StartDate"
+          AND e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
+        UNION ALL
+        SELECT e.* FROM "VW_SchedulerTable" e
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" IS NULL
+          AND e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
         WHERE (e."Options" & 4) > 0 AND e."ReminderDate" <= dueBy
@@ -438,11 +444,15 @@ CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_LongEvents"
     ON "SchedulerTable" ("ResourceID", "Start")
     WHERE "Finish" - "Start" >= interval '28 days'
 GO
-CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Patterns"
-    ON "SchedulerTable" ("ResourceID") WHERE "EventType" <> 0
+-- Changed and deleted occurrences by resource; patterns by series end (few series are live at
+-- any date).
+DROP INDEX IF EXISTS "IX_SchedulerTable_Patterns"
+GO
+CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Chains"
+    ON "SchedulerTable" ("ResourceID") WHERE "EventType" NOT IN (0, 1)
 GO
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_SeriesEnd"
-    ON "SchedulerTable" ("ResourceID", "RecurrenceEnd") WHERE "EventType" = 1
+    ON "SchedulerTable" ("RecurrenceEnd", "ResourceID") WHERE "EventType" = 1
 GO
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Reminders"
     ON "SchedulerTable" ("ReminderDate") WHERE ("Options" & 4) > 0

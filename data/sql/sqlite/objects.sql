@@ -405,8 +405,8 @@ END;
 GO
 -- Indexes for loading a week: ordinary events by resource and start (the loading query bounds
 -- the start from both sides by the longest event of each length class), the rarer multi-day and
--- long ones, members of recurrence chains by resource, patterns by resource and series end, and
--- switched-on reminders by due date.
+-- long ones, changed and deleted occurrences by resource, patterns by series end (few series
+-- are live at any date), and switched-on reminders by due date.
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_ResourceStart"
     ON "SchedulerTable" ("ResourceID", "Start");
 GO
@@ -419,11 +419,13 @@ CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_LongEvents"
     ON "SchedulerTable" ("ResourceID", "Start")
     WHERE julianday("Finish") - julianday("Start") >= 28;
 GO
-CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Patterns"
-    ON "SchedulerTable" ("ResourceID") WHERE "EventType" <> 0;
+DROP INDEX IF EXISTS "IX_SchedulerTable_Patterns";
+GO
+CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Chains"
+    ON "SchedulerTable" ("ResourceID") WHERE "EventType" NOT IN (0, 1);
 GO
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_SeriesEnd"
-    ON "SchedulerTable" ("ResourceID", "RecurrenceEnd") WHERE "EventType" = 1;
+    ON "SchedulerTable" ("RecurrenceEnd", "ResourceID") WHERE "EventType" = 1;
 GO
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Reminders"
     ON "SchedulerTable" ("ReminderDate") WHERE ("Options" & 4) > 0;

@@ -813,7 +813,7 @@ IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_Patter
 GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_SeriesEnd')
     CREATE NONCLUSTERED INDEX [IX_SchedulerTable_SeriesEnd]
-    ON [dbo].[SchedulerTable] ([EventType], [ResourceID], [RecurrenceEnd]) INCLUDE ([Deleted])
+    ON [dbo].[SchedulerTable] ([EventType], [RecurrenceEnd], [ResourceID]) INCLUDE ([Deleted])
 GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_Reminders')
     CREATE NONCLUSTERED INDEX [IX_SchedulerTable_Reminders]

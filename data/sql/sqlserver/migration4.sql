@@ -151,5 +151,5 @@ END
 GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_SeriesEnd')
     CREATE NONCLUSTERED INDEX [IX_SchedulerTable_SeriesEnd]
-    ON [dbo].[SchedulerTable] ([EventType], [ResourceID], [RecurrenceEnd]) INCLUDE ([Deleted])
+    ON [dbo].[SchedulerTable] ([EventType], [RecurrenceEnd], [ResourceID]) INCLUDE ([Deleted])
 GO

@@ -39,12 +39,15 @@ WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
-  AND e."ResourceID" IN "Ids" AND e."EventType" <> 0 AND e."EventType" <> 1
+  AND e."ResourceID" IN "Ids" AND e."EventType" NOT IN (0, 1)
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
-  AND e."ResourceID" IN "Ids" AND e."EventType" = 1
-  AND (e."RecurrenceEnd" IS NULL OR e."RecurrenceEnd" >= :StartDate)
+  AND e."EventType" = 1 AND e."RecurrenceEnd" >= :StartDate AND e."ResourceID" IN "Ids"
+UNION ALL
+SELECT e.* FROM "VW_SchedulerTable" e
+WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
+  AND e."EventType" = 1 AND e."RecurrenceEnd" IS NULL AND e."ResourceID" IN "Ids"
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
@@ -80,12 +83,15 @@ WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
-  AND e."ResourceID" IN "Live" AND e."EventType" <> 0 AND e."EventType" <> 1
+  AND e."ResourceID" IN "Live" AND e."EventType" NOT IN (0, 1)
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
-  AND e."ResourceID" IN "Live" AND e."EventType" = 1
-  AND (e."RecurrenceEnd" IS NULL OR e."RecurrenceEnd" >= :StartDate)
+  AND e."EventType" = 1 AND e."RecurrenceEnd" >= :StartDate AND e."ResourceID" IN "Live"
+UNION ALL
+SELECT e.* FROM "VW_SchedulerTable" e
+WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
+  AND e."EventType" = 1 AND e."RecurrenceEnd" IS NULL AND e."ResourceID" IN "Live"
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
