@@ -228,6 +228,7 @@ FileStamp stampOf(const QString& fileName) {
 using ParsedFile = std::shared_ptr<const std::vector<ParsedLine>>;
 
 std::atomic<quint64> parseCounter{0};
+std::atomic<quint64> readCounter{0};
 
 // The file's bytes; none when it is missing or unreadable (which reads as an empty file).
 std::optional<QByteArray> readBytes(const QString& fileName) {
@@ -258,6 +259,7 @@ ParsedFile parsedFile(const QString& fileName) {
     static QHash<QString, Entry> cache;
     constexpr qint64 kRecentNs = qint64(2) * 1000000000;
 
+    ++readCounter;
     const FileStamp stamp = stampOf(fileName);
     if (!stamp.exists)
         return std::make_shared<const std::vector<ParsedLine>>();
@@ -336,6 +338,10 @@ IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
 quint64 IniFile::parseCount() {
     return parseCounter.load();
+}
+
+quint64 IniFile::readCount() {
+    return readCounter.load();
 }
 
 QString IniFile::readString(const QString& section, const QString& key,

@@ -32,8 +32,10 @@ public:
 
     const QString& fileName() const noexcept { return fileName_; }
 
-    // How many times a settings file was parsed in this process (for the benchmarks and tests).
+    // How many times a settings file was parsed, and how many reads asked for one, in this
+    // process (for the benchmarks and tests).
     static quint64 parseCount();
+    static quint64 readCount();
 
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;
