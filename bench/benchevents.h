@@ -5,6 +5,7 @@
 // transaction (SQLite) or copied from a file (PostgreSQL).
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/scheduler/occurrencecalculator.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -36,6 +37,8 @@ struct Event {
     QString caption;
     QString location;
     QString message;
+    QString recurrenceInfo;
+    QDateTime recurrenceEnd;
 };
 
 // The same events for every backend: a seeded generator, rows in random order.
@@ -59,8 +62,18 @@ public:
         else
             e.finish = e.start.addDays(std::uniform_int_distribution<int>(30, 90)(rng_));
         e.eventType = percent() < 2 ? 1 : 0;
-        if (e.eventType == 1)
+        if (e.eventType == 1) {
+            // Daily series of up to two months, one in ten endless: most ended long ago.
             e.finish = e.start.addSecs(3600);
+            scheduler::RecurrenceInfo info;
+            info.recurrence = scheduler::TcxRecurrence::cxreDaily;
+            info.dayType = scheduler::TcxDayType::cxdtEveryDay;
+            info.count = percent() < 10 ? -1 : std::uniform_int_distribution<int>(2, 60)(rng_);
+            info.start = e.start;
+            info.finish = e.start;
+            e.recurrenceInfo = info.encode();
+            e.recurrenceEnd = scheduler::seriesEnd(info, e.start, e.finish).value_or(QDateTime());
+        }
         if (percent() < 1) {
             e.options = 4;
             e.reminder = e.start.addSecs(-900);
@@ -89,9 +102,10 @@ private:
     QDateTime first_;
 };
 
-inline const char* kColumns[] = {"GUID",         "EventType",  "Start",   "Finish",  "Options",
-                                 "ReminderDate", "ResourceID", "Deleted", "Caption", "Location",
-                                 "Message",      "State",      "IsSynced"};
+inline const char* kColumns[] = {"GUID",          "EventType",    "Start",      "Finish",
+                                 "Options",       "ReminderDate", "ResourceID", "Deleted",
+                                 "Caption",       "Location",     "Message",    "RecurrenceInfo",
+                                 "RecurrenceEnd", "State",        "IsSynced"};
 
 inline QString columnList(const db::Dialect& d) {
     QStringList names;
@@ -120,7 +134,7 @@ inline void fillSqlite(db::Connection& c, int events) {
     database.transaction();
     QSqlQuery insert(database);
     insert.prepare(QStringLiteral("INSERT INTO \"SchedulerTable\" (%1) VALUES "
-                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0)")
+                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0)")
                        .arg(columnList(c.dialect())));
     EventGenerator generator(QDate::currentDate());
     for (int i = 0; i < events; ++i) {
@@ -137,6 +151,10 @@ inline void fillSqlite(db::Connection& c, int events) {
         insert.addBindValue(e.caption);
         insert.addBindValue(e.location);
         insert.addBindValue(e.message);
+        insert.addBindValue(e.recurrenceInfo.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                       : QVariant(e.recurrenceInfo));
+        insert.addBindValue(e.recurrenceEnd.isValid() ? QVariant(stamp(e.recurrenceEnd))
+                                                      : QVariant(QMetaType(QMetaType::QString)));
         if (!insert.exec())
             throw AgendixError(QStringLiteral("insert failed"));
     }
@@ -186,7 +204,12 @@ inline void fillPostgresql(db::Connection& c, const db::ConnectionSettings& s, i
                 << ',' << e.options << ',' << stamp(e.reminder) << ','
                 << (e.resource.isNull() ? QString() : e.resource.toString()) << ','
                 << (e.deleted ? QStringLiteral("1") : QString()) << ",\"" << e.caption << "\",\""
-                << e.location << "\",\"" << e.message << "\",2,0\n";
+                << e.location << "\",\"" << e.message << "\","
+                << (e.recurrenceInfo.isEmpty()
+                        ? QString()
+                        : u'"' + QString(e.recurrenceInfo).replace(u'"', QStringLiteral("\"\"")) +
+                              u'"')
+                << ',' << stamp(e.recurrenceEnd) << ",2,0\n";
         }
     }
     runClient(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q")},

@@ -1,8 +1,9 @@
 // Loading a week of events: fills a database with 1,000,000 events over 200 resources and ten
 // years, then times SP_GetSchedulerData for one week and 20 resources (and for "*") through our
 // DataSet, beside the same query run by the backend's own command-line client (sqlite3, psql),
-// and prints the query plans. Measured twice: with every past reminder still switched on, and
-// with past reminders dismissed (switched off), as in real use.
+// and prints the query plans. Measured with every past reminder still switched on, with past
+// reminders dismissed (switched off), as in real use, and then once more with every series' end
+// unknown, as a database before version 5 holds them (each pattern loaded whatever its dates).
 //
 //   load_bench [--events N] [--runs N] [--backend sqlite|postgresql] [--sqlite-cache-mb N]
 //
@@ -206,8 +207,12 @@ void runBackend(db::Provider provider, int events, int runs) {
         {QStringLiteral("week, all resources"), QDateTime(monday, QTime(0, 0)),
          QDateTime(monday.addDays(6), QTime(23, 59, 59)), QStringLiteral("*")}};
 
-    for (const bool dismissed : {false, true}) {
-        if (dismissed) {
+    for (const int phase : {0, 1, 2}) {
+        const bool dismissed = phase > 0;
+        if (phase == 2) {
+            c->execute(QStringLiteral("UPDATE \"SchedulerTable\" SET \"RecurrenceEnd\" = NULL"));
+            tidy(*c);
+        } else if (dismissed) {
             // In use, a reminder that went off is dismissed, which switches it off.
             c->execute(QStringLiteral("UPDATE \"SchedulerTable\" SET \"Options\" = 0 WHERE "
                                       "(\"Options\" & 4) > 0 AND \"ReminderDate\" < :now"),
@@ -215,7 +220,7 @@ void runBackend(db::Provider provider, int events, int runs) {
             tidy(*c);
         }
         out() << "-- " << (dismissed ? "past reminders dismissed" : "past reminders still on")
-              << " --\n";
+              << (phase == 2 ? ", series ends unknown (as before version 5)" : "") << " --\n";
         for (const Query& query : queries) {
             int rows = 0;
             const double ours = timeDataSet(*c, query, runs, &rows);
@@ -230,7 +235,7 @@ void runBackend(db::Provider provider, int events, int runs) {
                          .arg(client > 0 ? ours / client : 0, 0, 'f', 2);
             out().flush();
         }
-        if (dismissed)
+        if (phase == 1)
             for (const Query& query : queries)
                 printPlan(*c, database.settings(), query);
     }

@@ -1,6 +1,9 @@
 // Painting and hit-testing of the scheduler views: the week view grouped by resource with 20
 // resources and 1,000 events, the month view with 3,000 events, and 10,000 random hit tests.
-// Goals on this machine: a full paint under 8 ms, a hit test under 20 us.
+// Each paint is measured as it was (everything drawn: "Direct") and with the background cached
+// as the control paints ("Cached"), and a drag's partial paint (the dragged event's old and new
+// places only). Goals on this machine: a full paint under 4 ms, a drag paint under 2 ms, a hit
+// test under 20 us.
 #include "platform/scheduler/eventlabels.h"
 #include "platform/scheduler/schedulerpainter.h"
 #include "platform/scheduler/schedulertime.h"
@@ -33,7 +36,10 @@ SchedulerViewLayout::Input makeInput(SchedulerViewType view, int resources, int 
     SchedulerViewLayout::Input in;
     in.viewType = view;
     in.groupBy = SchedulerGroupBy::Resource;
-    const int days = view == SchedulerViewType::Month ? 35 : 7;
+    const int days = view == SchedulerViewType::Month      ? 35
+                     : view == SchedulerViewType::Week     ? 7
+                     : view == SchedulerViewType::WorkWeek ? 5
+                                                           : 1;
     for (int d = 0; d < days; ++d)
         in.days << kMonday.addDays(d);
     for (int r = 0; r < resources; ++r)
@@ -90,16 +96,42 @@ Scene makeScene(SchedulerViewType view, int resources, int events) {
     return s;
 }
 
-void paint(benchmark::State& state, SchedulerViewType view, int events) {
+void paint(benchmark::State& state, SchedulerViewType view, int events, bool cached) {
     const Scene scene = makeScene(view, 20, events);
     QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    SchedulerBackgroundCache cache;
     for (auto _ : state) {
         QPainter painter(&image);
-        paintSchedulerView(painter, scene.layout, scene.options);
+        paintSchedulerView(painter, scene.layout, scene.options, cached ? &cache : nullptr);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["boxes"] = double(scene.layout.boxes().size());
+}
+
+// A drag step: the widget repaints the dragged event's box and its old and new drop places.
+void dragPaint(benchmark::State& state, SchedulerViewType view, int events) {
+    Scene scene = makeScene(view, 20, events);
+    QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+    SchedulerBackgroundCache cache;
+    {
+        QPainter painter(&image);
+        paintSchedulerView(painter, scene.layout, scene.options, &cache);
+    }
+    const auto& boxes = scene.layout.boxes();
+    const QRect dragged = boxes[boxes.size() / 2].rect;
+    const QRect before = dragged.translated(0, dragged.height());
+    const QRect after = before.translated(0, 20);
+    scene.options.ghostRects = {after};
+    const QRegion changed = QRegion(before.adjusted(-3, -3, 3, 3)) + after.adjusted(-3, -3, 3, 3) +
+                            dragged.adjusted(-1, -1, 1, 1);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setClipRegion(changed);
+        paintSchedulerView(painter, scene.layout, scene.options, &cache);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
 }
 
 void layout(benchmark::State& state, SchedulerViewType view, int events) {
@@ -112,18 +144,42 @@ void layout(benchmark::State& state, SchedulerViewType view, int events) {
     }
 }
 
-void BM_PaintWeekByResource(benchmark::State& state) {
-    paint(state, SchedulerViewType::Week, 1000);
+void BM_PaintWeekByResourceDirect(benchmark::State& state) {
+    paint(state, SchedulerViewType::Week, 1000, false);
 }
-void BM_PaintMonth(benchmark::State& state) {
-    paint(state, SchedulerViewType::Month, 3000);
+void BM_PaintWeekByResourceCached(benchmark::State& state) {
+    paint(state, SchedulerViewType::Week, 1000, true);
+}
+void BM_PaintMonthDirect(benchmark::State& state) {
+    paint(state, SchedulerViewType::Month, 3000, false);
+}
+void BM_PaintMonthCached(benchmark::State& state) {
+    paint(state, SchedulerViewType::Month, 3000, true);
+}
+void BM_PaintDayCached(benchmark::State& state) {
+    paint(state, SchedulerViewType::Day, 1000, true);
+}
+void BM_PaintWorkWeekCached(benchmark::State& state) {
+    paint(state, SchedulerViewType::WorkWeek, 1000, true);
 }
 // The same views without events: what the grid, captions and shading cost alone.
-void BM_PaintWeekEmpty(benchmark::State& state) {
-    paint(state, SchedulerViewType::Week, 0);
+void BM_PaintWeekEmptyDirect(benchmark::State& state) {
+    paint(state, SchedulerViewType::Week, 0, false);
 }
-void BM_PaintMonthEmpty(benchmark::State& state) {
-    paint(state, SchedulerViewType::Month, 0);
+void BM_PaintWeekEmptyCached(benchmark::State& state) {
+    paint(state, SchedulerViewType::Week, 0, true);
+}
+void BM_PaintMonthEmptyDirect(benchmark::State& state) {
+    paint(state, SchedulerViewType::Month, 0, false);
+}
+void BM_PaintMonthEmptyCached(benchmark::State& state) {
+    paint(state, SchedulerViewType::Month, 0, true);
+}
+void BM_DragPaintWeek(benchmark::State& state) {
+    dragPaint(state, SchedulerViewType::Week, 1000);
+}
+void BM_DragPaintMonth(benchmark::State& state) {
+    dragPaint(state, SchedulerViewType::Month, 3000);
 }
 void BM_LayoutWeekByResource(benchmark::State& state) {
     layout(state, SchedulerViewType::Week, 1000);
@@ -159,10 +215,18 @@ void BM_HitTestMonth(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PaintWeekByResource)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintWeekEmpty)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaintMonthEmpty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWeekByResourceDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWeekByResourceCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMonthDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMonthCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDayCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWorkWeekCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWeekEmptyDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWeekEmptyCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMonthEmptyDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMonthEmptyCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragPaintWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragPaintMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutWeekByResource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitTestWeek)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
-// One event save and the full refresh that follows it, with 5,000 events of 20 resources
-// loaded, on SQLite and (when AGENDIX_TEST_PG_ENV names the test server) PostgreSQL. Prints the
-// median of 20 rounds and each step's share.
+// One event save and the full refresh that follows it, with 5,000 events of 20 resources in a
+// week and with 20,000 events of 50 resources in a month loaded, on SQLite and (when
+// AGENDIX_TEST_PG_ENV names the test server) PostgreSQL. Prints the median of 20 rounds, each
+// step's share, and how often the settings file was read and parsed per round.
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
@@ -42,17 +43,26 @@ public:
     bool write(const QString&, const QString&) override { return false; }
 };
 
-void fill(db::Connection& c, const QDateTime& monday) {
+struct Scale {
+    int resources = 20;
+    int events = 5000;
+    int days = 7;
+};
+
+void fill(db::Connection& c, const QDateTime& monday, const Scale& scale) {
     const db::Dialect& d = c.dialect();
     const auto q = [&d](const char* n) { return d.quoteIdentifier(QString::fromLatin1(n)); };
     c.transaction();
-    for (int r = 1; r <= 20; ++r)
+    for (int r = 1; r <= scale.resources; ++r)
         c.execute(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, :o)")
                       .arg(d.quoteName(QStringLiteral("ResourcesTable")), q("Name"), q("Order")),
                   {{QStringLiteral(":n"), QStringLiteral("Resource %1").arg(r)},
                    {QStringLiteral(":o"), r}});
-    for (int i = 0; i < 5000; ++i) {
-        const QDateTime start = monday.addSecs(60LL * 15 * (i % 400));
+    // Spread over the working hours (8:00 to 18:00) of every day of the range.
+    const int perDay = 40;
+    for (int i = 0; i < scale.events; ++i) {
+        const int slot = i % (perDay * scale.days);
+        const QDateTime start = monday.addDays(slot / perDay).addSecs(60LL * 15 * (slot % perDay));
         c.execute(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8) VALUES "
                                  "(:g, :c, 0, :s, :f, :r, 0)")
                       .arg(d.quoteName(QStringLiteral("SchedulerTable")), q("GUID"), q("Caption"),
@@ -61,12 +71,12 @@ void fill(db::Connection& c, const QDateTime& monday) {
                    {QStringLiteral(":c"), QStringLiteral("Event %1").arg(i)},
                    {QStringLiteral(":s"), start},
                    {QStringLiteral(":f"), start.addSecs(1800)},
-                   {QStringLiteral(":r"), 1 + i % 20}});
+                   {QStringLiteral(":r"), 1 + i % scale.resources}});
     }
     c.commit();
 }
 
-void run(db::Provider provider) {
+void run(db::Provider provider, const Scale& scale) {
     testsupport::TestDatabase database(provider);
     const QDate today = QDate::currentDate();
     const QDateTime monday(today.addDays(1 - today.dayOfWeek()), QTime(8, 0));
@@ -75,7 +85,7 @@ void run(db::Provider provider) {
         SchemaCreator::Options options;
         options.hashLimits = security::PasswordHashLimits::minimum();
         SchemaCreator::create(*c, options);
-        fill(*c, monday);
+        fill(*c, monday, scale);
     }
     QTemporaryDir dir;
     ui::IniFile ini(dir.filePath(QStringLiteral("Settings.ini")));
@@ -89,9 +99,9 @@ void run(db::Provider provider) {
     Host host;
     TfrmDM dm(&ini, &host, std::make_unique<NoKeyring>());
     SchedulerDataManager::ResourceIDSet all;
-    for (int r = 1; r <= 20; ++r)
+    for (int r = 1; r <= scale.resources; ++r)
         all.insert(r);
-    dm.dataManager()->SetRange(&dm, true, monday, monday.addDays(7), all);
+    dm.dataManager()->SetRange(&dm, true, monday, monday.addDays(scale.days), all);
     dm.Connect();
     dm.dataManager()->EndUpdate();
 
@@ -106,6 +116,8 @@ void run(db::Provider provider) {
     dm.myCon->executeComplete.connect(
         [&](const db::CommandInfo&) { round[running] += commandClock.nsecsElapsed(); });
     std::vector<qint64> totals;
+    const quint64 reads = ui::IniFile::readCount();
+    const quint64 parses = ui::IniFile::parseCount();
     for (int i = 0; i < 20; ++i) {
         round.clear();
         QElapsedTimer total;
@@ -130,8 +142,13 @@ void run(db::Provider provider) {
     };
     const double whole = median(totals) / 1e6;
     std::printf(
-        "%s: save + full refresh, median of 20: %.1f ms (goal < 100 ms), %d events loaded\n",
-        qPrintable(db::providerName(provider)), whole, dm.SchedulerDataSet->recordCount());
+        "%s, %d resources, %d days: save + full refresh, median of 20: %.1f ms (goal < "
+        "100 ms), %d events loaded\n",
+        qPrintable(db::providerName(provider)), scale.resources, scale.days, whole,
+        dm.SchedulerDataSet->recordCount());
+    std::printf("  settings file per round: %.1f reads, %.1f parses (each read parsed before)\n",
+                double(ui::IniFile::readCount() - reads) / 20,
+                double(ui::IniFile::parseCount() - parses) / 20);
     qint64 commands = 0;
     for (const auto& [name, v] : steps)
         commands += median(v);
@@ -149,8 +166,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
-    run(db::Provider::SQLite);
-    if (testsupport::backendAvailable(db::Provider::PostgreSQL))
-        run(db::Provider::PostgreSQL);
+    for (const Scale& scale : {Scale{20, 5000, 7}, Scale{50, 20000, 30}}) {
+        run(db::Provider::SQLite, scale);
+        if (testsupport::backendAvailable(db::Provider::PostgreSQL))
+            run(db::Provider::PostgreSQL, scale);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "schemamigration.h"
 
 #include "common/executescript.h"
+#include "data/recurrenceendupdate.h"
 #include "data/schemascripts.h"
 #include "platform/db/connection.h"
 
@@ -75,6 +76,10 @@ bool SchemaMigration::run(db::Connection& connection, const Options& options) {
         options.showUpdateWindow ? options.showUpdateWindow() : nullptr;
     for (int script : scripts)
         ExecuteScript(connection, SchemaScripts::migration(connection.provider(), script));
+    // Version 5 keeps the end of every series, which only the program can compute. An error
+    // leaves the version as it was, so that the next start completes the work.
+    if (scripts.contains(kSeriesEndScript))
+        RecurrenceEndUpdate::run(connection);
     // Recorded even when batches failed: a failed batch is not retried.
     setDbVersion(connection, SchemaScripts::kCurrentVersion);
     return true;

@@ -33,6 +33,9 @@ public:
     // Records the version in every row of the version table.
     static void setDbVersion(db::Connection& connection, int version);
 
+    // The script after which the stored series are given their end.
+    static constexpr int kSeriesEndScript = 4;
+
 private:
     static QString probeQuery(db::Connection& connection);
     static QString versionQuery(db::Connection& connection);

@@ -66,11 +66,11 @@ QStringList SchemaScripts::baseline(db::Provider provider) {
 }
 
 QStringList SchemaScripts::migration(db::Provider provider, int script) {
-    if (script < 1 || script > 3)
+    if (script < 1 || script >= kCurrentVersion)
         throw AgendixError(QStringLiteral("There is no migration script %1.").arg(script));
     const QString dir = folder(provider);
     QStringList files{dir + QStringLiteral("migration%1.sql").arg(script)};
-    if (script == 3 && provider != db::Provider::SQLServer)
+    if (script == kCurrentVersion - 1 && provider != db::Provider::SQLServer)
         files << dir + QStringLiteral("objects.sql");
     return lines(files);
 }

@@ -363,4 +363,21 @@ int OccurrenceCalculator::occurrenceCount() const {
     return endless_ ? -1 : int(lastIndex_ + 1);
 }
 
+std::optional<QDateTime> seriesEnd(const RecurrenceInfo& info, const QDateTime& patternStart,
+                                   const QDateTime& patternFinish) {
+    try {
+        const OccurrenceCalculator calculator(info, patternStart, patternFinish);
+        if (calculator.occurrenceCount() < 0)
+            return std::nullopt;
+        QDateTime end = patternFinish.isValid() ? patternFinish : patternStart;
+        if (const std::optional<Occurrence> last = calculator.lastOccurrence()) {
+            end = std::max(end, last->originalFinish);
+            end = std::max(end, last->originalStart);
+        }
+        return end.isValid() ? std::optional<QDateTime>(end) : std::nullopt;
+    } catch (const RecurrenceError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace scheduler

@@ -132,4 +132,11 @@ private:
     std::vector<std::pair<int, int>> chainIndex_;  // (recurrence index, chain position), sorted
 };
 
+// The finish of a series' last occurrence, as the events table keeps it so that the loading
+// procedure can skip series that ended before a range: never before the pattern's own finish.
+// The chain is left aside (a changed occurrence is a row of its own and is loaded by itself).
+// None when the series is endless or the information describes no series.
+std::optional<QDateTime> seriesEnd(const RecurrenceInfo& info, const QDateTime& patternStart,
+                                   const QDateTime& patternFinish);
+
 }  // namespace scheduler

@@ -512,7 +512,7 @@ void SchedulerControl::paintView(QPainter& painter) {
     // Inside a batch the storage may have changed the shown events since the last layout.
     if (looks_.size() != layout_.input().events.size())
         relayout();
-    paintSchedulerView(painter, layout_, paintOptions());
+    paintSchedulerView(painter, layout_, paintOptions(), &background_);
 }
 
 // --- events ---
@@ -738,6 +738,7 @@ void SchedulerControl::updateCellDrag(const SchedulerHit& hit) {
 }
 
 void SchedulerControl::updateGhost() {
+    const QList<QRect> before = ghost_;
     ghost_.clear();
     const SchedulerHit& hit = drag_.target();
     if (drag_.isDragging() && hit.column >= 0) {
@@ -751,7 +752,13 @@ void SchedulerControl::updateGhost() {
                             layout_.allDayArea().height() - 3);
         }
     }
-    viewArea_->update();
+    if (ghost_ == before)
+        return;
+    // Only the old and the new drop places change (with the width of the dashed frame).
+    QRegion changed;
+    for (const QRect& r : before + ghost_)
+        changed += r.adjusted(-3, -3, 3, 3);
+    viewArea_->update(changed);
 }
 
 void SchedulerControl::mouseRelease(QMouseEvent* event) {

@@ -241,6 +241,8 @@ private:
     SchedulerHit pressHit_;
     Key dragKey_;
     QList<QRect> ghost_;
+    // The view's static part, rendered again only when what it shows changes.
+    SchedulerBackgroundCache background_;
 
     QBoxLayout* mainLayout_ = nullptr;
     QWidget* viewPanel_ = nullptr;

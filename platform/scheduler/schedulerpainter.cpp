@@ -2,8 +2,10 @@
 
 #include "schedulertime.h"
 
+#include <QDataStream>
 #include <QFontMetrics>
 #include <QHash>
+#include <QIODevice>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -317,9 +319,26 @@ void drawHeaders(QPainter& p, const SchedulerViewLayout& layout, const Scheduler
     p.setFont(o.font);
 }
 
-void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
-                   const Colors& c, const QFontMetrics& fm, const QFont& bold, QDate today) {
+// Slot lines across [left, right] between top and bottom: hours stronger than the slots between.
+void drawSlotLines(QPainter& p, const SchedulerViewLayout& layout, const Colors& c, int left,
+                   int right, int top, int bottom) {
     const SchedulerMetrics& m = layout.input().metrics;
+    const int slotsPerHour = std::max(1, 60 / m.slotMinutes);
+    const int slotCount = 24 * 60 / m.slotMinutes;
+    for (int s = 1; s < slotCount; ++s) {
+        const int y = layout.yOfTime(qint64(s) * m.slotMinutes * kMsecsPerMinute);
+        if (y < top || y > bottom)
+            continue;
+        p.setPen(s % slotsPerHour == 0 ? c.hourLine : c.slotLine);
+        p.drawLine(left, y, right, y);
+    }
+}
+
+// What does not change while events move: column shading, slot and column lines, the all-day
+// strip, the ruler and the captions.
+void paintTimeBackground(QPainter& p, const SchedulerViewLayout& layout,
+                         const SchedulerPaintOptions& o, const Colors& c, const QFontMetrics& fm,
+                         const QFont& bold, QDate today, TextCache& texts) {
     const auto& resources = layout.input().resources;
     const QRect time = layout.timeArea();
     const QRect allDay = layout.allDayArea();
@@ -356,31 +375,11 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
         if (col.resource >= 0 && resources[size_t(col.resource)].readOnly)
             p.fillRect(r, QBrush(c.readOnly, Qt::BDiagPattern));
     }
-    if (o.selectionColumn >= 0 && o.selectionStart != kNoWallTime) {
-        const QRect sel = layout.spanRect(o.selectionColumn, o.selectionStart, o.selectionFinish);
-        const SchedulerColumn& col = layout.columns()[size_t(o.selectionColumn)];
-        p.fillRect(QRect(col.left, sel.top(), col.width, sel.height() + 1), c.selection);
-    }
-    // Slot lines across all columns: hours stronger than the slots between them.
-    const int slotsPerHour = std::max(1, 60 / m.slotMinutes);
-    const int slotCount = 24 * 60 / m.slotMinutes;
-    for (int s = 1; s < slotCount; ++s) {
-        const int y = layout.yOfTime(qint64(s) * m.slotMinutes * kMsecsPerMinute);
-        if (y < time.top() || y > time.bottom())
-            continue;
-        p.setPen(s % slotsPerHour == 0 ? c.hourLine : c.slotLine);
-        p.drawLine(time.left(), y, time.right(), y);
-    }
+    drawSlotLines(p, layout, c, time.left(), time.right(), time.top(), time.bottom());
     p.restore();
 
     // All-day strip.
     p.fillRect(allDay, c.offWork);
-    if (o.selectionColumn >= 0 && o.selectionStart != kNoWallTime &&
-        o.selectionFinish - o.selectionStart >= kMsecsPerDay &&
-        o.selectionStart % kMsecsPerDay == 0) {
-        const SchedulerColumn& col = layout.columns()[size_t(o.selectionColumn)];
-        p.fillRect(QRect(col.left, allDay.top(), col.width, allDay.height()), c.selection);
-    }
     p.setPen(c.columnLine);
     p.drawLine(allDay.left(), allDay.bottom() + 1, allDay.right(), allDay.bottom() + 1);
     for (const SchedulerColumn& col : layout.columns()) {
@@ -408,19 +407,61 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
     }
     p.restore();
 
-    // Captions and all-day bars scroll sideways with the columns, under nothing of the ruler.
+    // Captions scroll sideways with the columns, under nothing of the ruler.
     p.save();
     p.setClipRect(QRect(time.left(), 0, time.width(), allDay.bottom() + 1));
-    TextCache texts;
     drawHeaders(p, layout, o, c, bold, today, texts);
+    p.restore();
+}
+
+// The selected cells over the background, with the lines that cross them drawn again.
+void paintTimeSelection(QPainter& p, const SchedulerViewLayout& layout,
+                        const SchedulerPaintOptions& o, const Colors& c) {
+    if (o.selectionColumn < 0 || o.selectionStart == kNoWallTime ||
+        o.selectionColumn >= int(layout.columns().size()))
+        return;
+    const QRect time = layout.timeArea();
+    const QRect allDay = layout.allDayArea();
+    const SchedulerColumn& col = layout.columns()[size_t(o.selectionColumn)];
+    const int right = col.left + col.width - 1;
+    p.save();
+    p.setClipRect(time);
+    const QRect sel = layout.spanRect(o.selectionColumn, o.selectionStart, o.selectionFinish);
+    const QRect fill(col.left, sel.top(), col.width, sel.height() + 1);
+    p.fillRect(fill, c.selection);
+    drawSlotLines(p, layout, c, col.left, right, fill.top(), fill.bottom());
+    p.setPen(c.columnLine);
+    p.drawLine(right, fill.top(), right, fill.bottom());
+    p.restore();
+    if (o.selectionFinish - o.selectionStart >= kMsecsPerDay &&
+        o.selectionStart % kMsecsPerDay == 0) {
+        p.fillRect(QRect(col.left, allDay.top(), col.width, allDay.height()), c.selection);
+        p.setPen(c.columnLine);
+        p.drawLine(right, allDay.top(), right, allDay.bottom());
+    }
+}
+
+// Events, the current time and the drop places over the background.
+void paintTimeForeground(QPainter& p, const SchedulerViewLayout& layout,
+                         const SchedulerPaintOptions& o, const Colors& c, const QFontMetrics& fm,
+                         const QFont& bold, QDate today, const QRect& dirty) {
+    const QRect time = layout.timeArea();
+    const QRect allDay = layout.allDayArea();
+    const QRect ruler = layout.rulerArea();
+    paintTimeSelection(p, layout, o, c);
 
     // Events: all-day bars, then the timed boxes clipped to the time area.
+    p.save();
+    p.setClipRect(QRect(time.left(), 0, time.width(), allDay.bottom() + 1));
     PaintCache cache;
     cache.bold = bold;
     p.setFont(bold);
     std::vector<int> allDayBoxes, timeBoxes;
     for (int i = 0; i < int(layout.boxes().size()); ++i) {
         const SchedulerEventBox& box = layout.boxes()[size_t(i)];
+        // A partial update draws only the boxes it reaches.
+        if (!box.rect.intersects(dirty))
+            continue;
         if (box.area == SchedulerArea::AllDay)
             allDayBoxes.push_back(i);
         else if (box.rect.bottom() >= time.top() && box.rect.top() <= time.bottom())
@@ -457,13 +498,16 @@ void paintTimeView(QPainter& p, const SchedulerViewLayout& layout, const Schedul
     p.setFont(o.font);
 }
 
-void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
-                    const Colors& c, const QFontMetrics& fm, const QFont& bold, QDate today) {
+// Which cells the month view's background or its selection paints.
+enum class MonthCells { Background, Selection, HiddenCounts };
+
+void paintMonthCells(QPainter& p, const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
+                     const Colors& c, const QFont& bold, QDate today, TextCache& texts,
+                     MonthCells which) {
     const auto& resources = layout.input().resources;
     const auto& days = layout.input().days;
     const QDate middle = days[days.size() / 2];
     const int count = int(layout.columns().size());
-    TextCache texts;
     // Cell colours by resource, month and working day: mixed once, not per cell.
     QHash<int, QColor> backgrounds;
     const QColor dimText = mix(c.text, c.base, 0.4);
@@ -504,6 +548,22 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const Schedu
             const QDate date = day.date;
             const bool inMonth = day.inMonth;
             const bool workDay = day.workDay;
+            const bool selected = o.selectionColumn == col && o.selectionStart != kNoWallTime &&
+                                  o.selectionStart <= SchedulerViewLayout::dayStart(date) &&
+                                  o.selectionFinish > SchedulerViewLayout::dayStart(date);
+            if (which == MonthCells::HiddenCounts) {
+                const int hidden = layout.hiddenEvents(col, row);
+                if (hidden > 0) {
+                    const QRect head(cell.left() + 3, cell.top() + 1, cell.width() - 6,
+                                     numberHeight - 2);
+                    p.setPen(countText);
+                    texts.draw(p, head, Qt::AlignLeft | Qt::AlignVCenter,
+                               QStringLiteral("+%1").arg(hidden), false);
+                }
+                continue;
+            }
+            if (which == MonthCells::Selection && !selected)
+                continue;
             const int key = (column.resource + 1) * 4 + (inMonth ? 2 : 0) + (workDay ? 1 : 0);
             auto bgIt = backgrounds.find(key);
             if (bgIt == backgrounds.end()) {
@@ -519,9 +579,7 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const Schedu
             p.fillRect(cell, bg);
             if (column.resource >= 0 && resources[size_t(column.resource)].readOnly)
                 p.fillRect(cell, QBrush(c.readOnly, Qt::BDiagPattern));
-            if (o.selectionColumn == col && o.selectionStart != kNoWallTime &&
-                o.selectionStart <= SchedulerViewLayout::dayStart(date) &&
-                o.selectionFinish > SchedulerViewLayout::dayStart(date))
+            if (which == MonthCells::Selection)
                 p.fillRect(cell, mix(bg, c.selection, 0.45));
             // Day number, with the month on the first shown day and the first of a month.
             const QString& number = day.number;
@@ -539,14 +597,21 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const Schedu
             texts.draw(p, head, Qt::AlignRight | Qt::AlignVCenter, number, isToday);
             if (isToday)
                 p.setFont(o.font);
-            const int hidden = layout.hiddenEvents(col, row);
-            if (hidden > 0) {
-                p.setPen(countText);
-                texts.draw(p, head, Qt::AlignLeft | Qt::AlignVCenter,
-                           QStringLiteral("+%1").arg(hidden), false);
+            if (which == MonthCells::Selection) {
+                // The grid lines this cell's fill covered.
+                p.setPen(c.columnLine);
+                const int x = column.left + column.width - 1;
+                p.drawLine(x, cell.top(), x, cell.bottom());
+                p.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
             }
         }
     }
+}
+
+void paintMonthBackground(QPainter& p, const SchedulerViewLayout& layout,
+                          const SchedulerPaintOptions& o, const Colors& c, const QFont& bold,
+                          QDate today, TextCache& texts) {
+    paintMonthCells(p, layout, o, c, bold, today, texts, MonthCells::Background);
     // The grid, one line per column and per row.
     p.setPen(c.columnLine);
     const int gridBottom = layout.cellRect(0, layout.rowCount() - 1).bottom();
@@ -560,14 +625,28 @@ void paintMonthView(QPainter& p, const SchedulerViewLayout& layout, const Schedu
     }
     p.setFont(o.font);
     drawHeaders(p, layout, o, c, bold, today, texts);
-    PaintCache cache;
-    cache.bold = bold;
-    p.setFont(bold);
-    std::vector<int> all(layout.boxes().size());
-    std::iota(all.begin(), all.end(), 0);
+}
+
+void paintMonthForeground(QPainter& p, const SchedulerViewLayout& layout,
+                          const SchedulerPaintOptions& o, const Colors& c, const QFontMetrics& fm,
+                          const QFont& bold, QDate today, TextCache& texts, const QRect& dirty) {
+    const QSize size = layout.input().size;
     // Rows scrolled up pass under the captions.
     p.save();
     p.setClipRect(QRect(0, layout.headerBottom(), size.width(), size.height()));
+    paintMonthCells(p, layout, o, c, bold, today, texts, MonthCells::Selection);
+    paintMonthCells(p, layout, o, c, bold, today, texts, MonthCells::HiddenCounts);
+    p.setFont(o.font);
+    PaintCache cache;
+    cache.bold = bold;
+    p.setFont(bold);
+    std::vector<int> all;
+    all.reserve(layout.boxes().size());
+    for (int i = 0; i < int(layout.boxes().size()); ++i) {
+        // A partial update draws only the boxes it reaches.
+        if (layout.boxes()[size_t(i)].rect.intersects(dirty))
+            all.push_back(i);
+    }
     drawEvents(p, layout, all, c, o, fm, cache);
     for (const QRect& g : o.ghostRects) {
         p.setPen(QPen(c.selection, 2, Qt::DashLine));
@@ -585,8 +664,80 @@ QColor readableTextColor(const QColor& fill) {
     return l > 0.45 ? QColor(20, 20, 20) : QColor(245, 245, 245);
 }
 
+namespace {
+
+QDate todayOf(const SchedulerPaintOptions& o) {
+    return o.nowWall == kNoWallTime ? QDate() : QDate::fromJulianDay(o.nowWall / kMsecsPerDay);
+}
+
+void paintBackground(QPainter& p, const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
+                     const Colors& c, TextCache& texts) {
+    p.setFont(o.font);
+    QFont bold = o.font;
+    bold.setBold(true);
+    const QFontMetrics fm(o.font);
+    if (layout.isMonth())
+        paintMonthBackground(p, layout, o, c, bold, todayOf(o), texts);
+    else
+        paintTimeBackground(p, layout, o, c, fm, bold, todayOf(o), texts);
+}
+
+// Everything the background shows, so that any change of it renders the background again.
+QByteArray backgroundKey(const SchedulerViewLayout& layout, const SchedulerPaintOptions& o,
+                         qreal dpr) {
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    const SchedulerViewLayout::Input& in = layout.input();
+    const SchedulerMetrics& m = in.metrics;
+    out << dpr << in.size << int(in.viewType) << layout.isMonth() << layout.rowCount()
+        << layout.headerBottom() << layout.timeArea() << layout.allDayArea() << layout.rulerArea()
+        << layout.yOfTime(0) << m.slotMinutes << m.slotHeight << m.dayNumberHeight << m.headerHeight
+        << quint64(in.days.size());
+    for (const QDate& d : in.days)
+        out << d;
+    for (const SchedulerLayoutResource& r : in.resources)
+        out << r.name << r.color << r.readOnly;
+    for (const SchedulerColumn& col : layout.columns())
+        out << col.date << col.resource << col.left << col.width;
+    for (const SchedulerHeader& h : layout.headers())
+        out << h.rect << h.date << h.resource << h.weekDayOnly;
+    if (layout.isMonth() && layout.rowCount() > 0)
+        out << layout.cellRect(0, 0);
+    out << o.palette.cacheKey() << o.palette.resolveMask() << o.font.key() << o.locale.name()
+        << o.workStart << o.workFinish << todayOf(o);
+    for (Qt::DayOfWeek d : o.workDays)
+        out << int(d);
+    return key;
+}
+
+}  // namespace
+
+void SchedulerBackgroundCache::invalidate() {
+    key_.clear();
+    image_ = QImage();
+}
+
+const QImage& SchedulerBackgroundCache::image(const SchedulerViewLayout& layout,
+                                              const SchedulerPaintOptions& options, qreal dpr) {
+    QByteArray key = backgroundKey(layout, options, dpr);
+    if (!image_.isNull() && key == key_)
+        return image_;
+    const QSize size = layout.input().size;
+    image_ = QImage((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(dpr);
+    const Colors c = colorsOf(options.palette);
+    image_.fill(c.base);
+    QPainter p(&image_);
+    TextCache texts;
+    paintBackground(p, layout, options, c, texts);
+    p.end();
+    key_ = std::move(key);
+    ++renders_;
+    return image_;
+}
+
 void paintSchedulerView(QPainter& p, const SchedulerViewLayout& layout,
-                        const SchedulerPaintOptions& o) {
+                        const SchedulerPaintOptions& o, SchedulerBackgroundCache* cache) {
     const Colors c = colorsOf(o.palette);
     const QSize size = layout.input().size;
     if (layout.columns().empty()) {
@@ -595,16 +746,28 @@ void paintSchedulerView(QPainter& p, const SchedulerViewLayout& layout,
     }
     // Captions, cells and the ruler cover the whole area; only the time view's corner above the
     // ruler is left, which its own fill covers.
+    TextCache texts;
+    if (cache != nullptr) {
+        const qreal dpr = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+        const QImage& background = cache->image(layout, o, dpr);
+        if (p.hasClipping())
+            p.drawImage(p.clipBoundingRect(), background, p.clipBoundingRect());
+        else
+            p.drawImage(QPoint(0, 0), background);
+    } else {
+        paintBackground(p, layout, o, c, texts);
+    }
+    // A partial update (a drag moving one event) draws only what it reaches.
+    const QRect dirty =
+        p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : QRect(QPoint(0, 0), size);
     p.setFont(o.font);
     QFont bold = o.font;
     bold.setBold(true);
     const QFontMetrics fm(o.font);
-    const QDate today =
-        o.nowWall == kNoWallTime ? QDate() : QDate::fromJulianDay(o.nowWall / kMsecsPerDay);
     if (layout.isMonth())
-        paintMonthView(p, layout, o, c, fm, bold, today);
+        paintMonthForeground(p, layout, o, c, fm, bold, todayOf(o), texts, dirty);
     else
-        paintTimeView(p, layout, o, c, fm, bold, today);
+        paintTimeForeground(p, layout, o, c, fm, bold, todayOf(o), dirty);
 }
 
 }  // namespace scheduler

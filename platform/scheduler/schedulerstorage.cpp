@@ -135,6 +135,15 @@ QVariant wallValue(qint64 wall) {
     return localDateTimeFromWall(wall);
 }
 
+// What the events table keeps as the series' end: unknown (NULL) for anything but a pattern
+// whose series ends.
+QVariant recurrenceEndValue(const SchedulerEvent& e) {
+    if (e.eventType() != TcxEventType::etPattern || !e.hasValidRecurrence())
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    const std::optional<QDateTime> end = seriesEnd(e.recurrenceInfo(), e.start(), e.finish());
+    return end ? QVariant(*end) : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
 int intOf(const QVariant& value, int fallback) {
     if (value.isNull())
         return fallback;
@@ -633,6 +642,9 @@ void SchedulerStorage::writeEvent(SchedulerEvent& e, bool inserting) const {
     const QString recurrence = e.recurrenceText();
     put(SchedulerEvent::cRecurrenceInfo, eventMap_.recurrenceInfo,
         recurrence.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(recurrence));
+    put(SchedulerEvent::cStart | SchedulerEvent::cFinish | SchedulerEvent::cRecurrenceInfo |
+            SchedulerEvent::cEventType,
+        eventMap_.recurrenceEnd, recurrenceEndValue(e));
     put(SchedulerEvent::cReminderDate, eventMap_.reminderDate, wallValue(e.reminderDate_));
     put(SchedulerEvent::cReminderMinutes, eventMap_.reminderMinutesBeforeStart, e.reminderMinutes_);
     put(SchedulerEvent::cResourceId, eventMap_.resourceId,

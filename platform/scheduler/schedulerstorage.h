@@ -44,6 +44,9 @@ struct SchedulerEventFieldMap {
     QString reminderMinutesBeforeStart = QStringLiteral("ReminderMinutesBeforeStart");
     QString resourceId = QStringLiteral("ResourceID");
     QString state = QStringLiteral("State");
+    // The finish of a series' last occurrence, written with every pattern so that the loading
+    // procedure can skip ended series; left alone when the dataset has no such column.
+    QString recurrenceEnd = QStringLiteral("RecurrenceEnd");
 };
 
 struct SchedulerResourceFieldMap {

@@ -1,15 +1,25 @@
 #include "platform/ui/inifile.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringView>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace ui {
 namespace {
@@ -179,15 +189,101 @@ bool hasLineBreak(QStringView text) {
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-// The file as it is now; a missing or unreadable file is an empty one.
-std::vector<ParsedLine> readLines(const QString& fileName) {
+// What tells one state of a file from another without reading it: a rewrite changes the size,
+// the modification time (nanoseconds where the system keeps them) or, for a replaced file, the
+// inode and the change time.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& fileName) {
+    FileStamp stamp;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(st.st_size);
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+#else
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
+#endif
+    return stamp;
+}
+
+using ParsedFile = std::shared_ptr<const std::vector<ParsedLine>>;
+
+std::atomic<quint64> parseCounter{0};
+std::atomic<quint64> readCounter{0};
+
+// The file's bytes; none when it is missing or unreadable (which reads as an empty file).
+std::optional<QByteArray> readBytes(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {};
-    return parseLines(parseDocument(bytes));
+        return std::nullopt;
+    return bytes;
+}
+
+// Settings are read at every use (so that a change on disk is seen at the next one), which made
+// a refresh parse the same file many times. The parsed lines are kept per file name and reused
+// while the file's stamp is unchanged; all IniFile objects on a file share them.
+//
+// File times advance in ticks of the kernel clock, so a rewrite of the same size soon after the
+// file was read can leave the stamp as it was. While the modification time is that recent, the
+// stamp is not trusted: the bytes are read again and compared (still without parsing).
+ParsedFile parsedFile(const QString& fileName) {
+    struct Entry {
+        FileStamp stamp;
+        bool recent = true;
+        QByteArray bytes;
+        ParsedFile lines;
+    };
+    static QMutex mutex;
+    static QHash<QString, Entry> cache;
+    constexpr qint64 kRecentNs = qint64(2) * 1000000000;
+
+    ++readCounter;
+    const FileStamp stamp = stampOf(fileName);
+    if (!stamp.exists)
+        return std::make_shared<const std::vector<ParsedLine>>();
+    const QMutexLocker lock(&mutex);
+    auto it = cache.find(fileName);
+    if (it != cache.end() && it->stamp == stamp && !it->recent)
+        return it->lines;
+    // Read after the stamp was taken: a change in between leaves a stamp that no longer matches.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const bool recent = stamp.modified > now - kRecentNs;
+    const std::optional<QByteArray> bytes = readBytes(fileName);
+    if (!bytes)
+        return std::make_shared<const std::vector<ParsedLine>>();
+    if (it != cache.end() && it->bytes == *bytes) {
+        it->stamp = stamp;
+        it->recent = recent;
+        return it->lines;
+    }
+    auto lines = std::make_shared<const std::vector<ParsedLine>>(parseLines(parseDocument(*bytes)));
+    ++parseCounter;
+    if (cache.size() >= 64)
+        cache.clear();
+    cache.insert(fileName, Entry{stamp, recent, *bytes, lines});
+    return lines;
 }
 
 [[noreturn]] void throwWriteError(const QString& fileName, const QString& reason) {
@@ -240,15 +336,23 @@ void checkStorable(const QString& fileName, QStringView section, QStringView key
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
+quint64 IniFile::parseCount() {
+    return parseCounter.load();
+}
+
+quint64 IniFile::readCount() {
+    return readCounter.load();
+}
+
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
-    return findValue(readLines(fileName_), trimBlanks(section), trimBlanks(key))
+    return findValue(*parsedFile(fileName_), trimBlanks(section), trimBlanks(key))
         .value_or(defaultValue);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const {
     const std::optional<QString> text =
-        findValue(readLines(fileName_), trimBlanks(section), trimBlanks(key));
+        findValue(*parsedFile(fileName_), trimBlanks(section), trimBlanks(key));
     if (!text)
         return defaultValue;
     return parseDecimal(*text).value_or(defaultValue);
@@ -313,7 +417,7 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 
 bool IniFile::sectionExists(const QString& section) const {
     const QStringView name = trimBlanks(section);
-    for (const ParsedLine& line : readLines(fileName_)) {
+    for (const ParsedLine& line : *parsedFile(fileName_)) {
         if (line.kind == LineKind::Section && sameName(line.name, name))
             return true;
     }
@@ -321,12 +425,12 @@ bool IniFile::sectionExists(const QString& section) const {
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
-    return findValue(readLines(fileName_), trimBlanks(section), trimBlanks(key)).has_value();
+    return findValue(*parsedFile(fileName_), trimBlanks(section), trimBlanks(key)).has_value();
 }
 
 QStringList IniFile::readSection(const QString& section) const {
     QStringList keys;
-    forEachKeyIn(readLines(fileName_), trimBlanks(section),
+    forEachKeyIn(*parsedFile(fileName_), trimBlanks(section),
                  [&](std::size_t, const ParsedLine& line) {
                      if (!keys.contains(line.name, Qt::CaseInsensitive))
                          keys.append(line.name);

@@ -13,10 +13,11 @@ public:
     using AgendixError::AgendixError;
 };
 
-// Reads and writes a Windows-style INI file one key at a time. Nothing is cached: every read
-// reads the file, so a change made by another object or process is seen at once, and every
-// write re-reads the file, changes only the one line concerned and replaces the file
-// atomically, keeping comments, blank lines, order, unknown lines and line endings as they were.
+// Reads and writes a Windows-style INI file one key at a time. Every read looks at the file, so
+// a change made by another object or process is seen at once; the parsed file is kept and
+// parsed again only when the file's size, modification time or identity changed. Every write
+// re-reads the file, changes only the one line concerned and replaces the file atomically,
+// keeping comments, blank lines, order, unknown lines and line endings as they were.
 //
 // Format: "[section]" lines, "key=value" lines, lines starting with ';' are comments. Section
 // and key names compare without regard to case. A value is everything after the first '=' and
@@ -30,6 +31,11 @@ public:
     explicit IniFile(QString fileName);
 
     const QString& fileName() const noexcept { return fileName_; }
+
+    // How many times a settings file was parsed, and how many reads asked for one, in this
+    // process (for the benchmarks and tests).
+    static quint64 parseCount();
+    static quint64 readCount();
 
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;

@@ -88,7 +88,7 @@ void TestDbSetup::createsThenRefuses() {
     QVERIFY2(created.exitCode == 0, qPrintable(created.err));
 
     auto c = connectTo(database);
-    QCOMPARE(SchemaMigration::storedVersion(*c), 4);
+    QCOMPARE(SchemaMigration::storedVersion(*c), SchemaScripts::kCurrentVersion);
     QCOMPARE(
         security::PasswordHash::verify(
             valueOf(*c, u"PlannerUsers"_s, u"Password"_s, u"LoginName"_s, u"wexor"_s).toString(),

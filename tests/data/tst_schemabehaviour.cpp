@@ -34,6 +34,8 @@ private Q_SLOTS:
     void updateStampsAndResetsIsSynced_data();
     void updateStampsAndResetsIsSynced();
     void updateClearsDeletionStamp();
+    void seriesEndClearedByChangesOfTheSeries_data();
+    void seriesEndClearedByChangesOfTheSeries();
     void schedulerData_data();
     void schedulerData();
     void resources_data();
@@ -47,6 +49,9 @@ private:
     QUuid addEvent(const QString& caption, const QVariant& resource, const QDateTime& start,
                    const QDateTime& finish, int eventType = 0, int options = 0,
                    const QDateTime& reminder = {});
+    // A recurrence pattern with its series end as the program stores it.
+    QUuid addPattern(const QString& caption, int resource, const QDateTime& start,
+                     const QDateTime& seriesEnd, int options = 0, const QDateTime& reminder = {});
     int addResource(const QString& name);
     QString tableName(const QString& table) { return q(*c_, table); }
     QString col(const QString& column) { return c_->dialect().quoteIdentifier(column); }
@@ -76,6 +81,21 @@ QUuid TestSchemaBehaviour::addEvent(const QString& caption, const QVariant& reso
          {u":Options"_s, options},
          {u":ReminderDate"_s,
           reminder.isValid() ? QVariant(reminder) : QVariant(QMetaType(QMetaType::QDateTime))}});
+    return guid;
+}
+
+QUuid TestSchemaBehaviour::addPattern(const QString& caption, int resource, const QDateTime& start,
+                                      const QDateTime& seriesEnd, int options,
+                                      const QDateTime& reminder) {
+    const QUuid guid =
+        addEvent(caption, resource, start, start.addSecs(3600), 1, options, reminder);
+    c_->execute(u"UPDATE %1 SET %2 = :i, %3 = 1 WHERE %4 = :g"_s.arg(
+                    tableName(u"SchedulerTable"_s), col(u"RecurrenceInfo"_s), col(u"IsSynced"_s),
+                    col(u"GUID"_s)),
+                {{u":i"_s, u"rule"_s}, {u":g"_s, guid}});
+    c_->execute(u"UPDATE %1 SET %2 = :e WHERE %3 = :g"_s.arg(
+                    tableName(u"SchedulerTable"_s), col(u"RecurrenceEnd"_s), col(u"GUID"_s)),
+                {{u":e"_s, seriesEnd}, {u":g"_s, guid}});
     return guid;
 }
 
@@ -111,6 +131,11 @@ void TestSchemaBehaviour::initTestCase() {
     addEvent(u"multiDayBefore1"_s, r1, kWeekStart.addDays(-20), kWeekStart.addSecs(-1));
     addEvent(u"pattern1"_s, r1, day.addYears(-5), day.addYears(-5).addSecs(3600), 1);
     addEvent(u"exception1"_s, r1, day.addYears(3), day.addYears(3).addSecs(3600), 3);
+    // Series ends: before the week (skipped while dates restrict), exactly at its start (loaded),
+    // and an ended series whose reminder is still switched on (returned as due, once).
+    addPattern(u"ended1"_s, r1, day.addYears(-2), kWeekStart.addSecs(-60));
+    addPattern(u"endsAtStart1"_s, r1, day.addYears(-2), kWeekStart);
+    addPattern(u"endedDue1"_s, r1, day.addYears(-2), kWeekStart.addDays(-7), 4, now.addSecs(-7200));
     addEvent(u"inWeek2"_s, r2, day, day.addSecs(1800));
     addEvent(u"dueInWeek2"_s, r2, day, day.addSecs(1800), 0, 4, now.addSecs(-3600));
     addEvent(u"dueTomorrow2"_s, r2, day.addDays(90), day.addDays(90).addSecs(60), 0, 4,
@@ -269,28 +294,101 @@ void TestSchemaBehaviour::updateClearsDeletionStamp() {
     QCOMPARE(row.value(u"Deleted"_s).toInt(), 1);
 }
 
+void TestSchemaBehaviour::seriesEndClearedByChangesOfTheSeries_data() {
+    // Assignments as "column=value" (value "same": the column's own value); whether the end
+    // stays, and the end then expected ("new" when the statement sets one).
+    QTest::addColumn<QString>("assignments");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("start changed") << u"Start=later"_s << false;
+    QTest::newRow("finish changed") << u"Finish=later"_s << false;
+    QTest::newRow("rule changed") << u"RecurrenceInfo=other"_s << false;
+    QTest::newRow("type changed") << u"EventType=0"_s << false;
+    QTest::newRow("start and end set together") << u"Start=later,RecurrenceEnd=new"_s << true;
+    QTest::newRow("start assigned its own value") << u"Start=same"_s << true;
+    QTest::newRow("caption changed") << u"Caption=changed"_s << true;
+    QTest::newRow("end alone") << u"RecurrenceEnd=new"_s << true;
+}
+
+void TestSchemaBehaviour::seriesEndClearedByChangesOfTheSeries() {
+    // A client that does not know the end (an older program) changes a series: the end must not
+    // survive, or the loading procedure could hide the series.
+    QFETCH(QString, assignments);
+    QFETCH(bool, kept);
+    const QDateTime start = kWeekStart.addYears(-3);
+    const QDateTime oldEnd = kWeekStart.addYears(-1);
+    const QDateTime newEnd = kWeekStart.addYears(-2);
+    const QUuid guid = addPattern(u"series"_s, resources_[u"R1"_s], start, oldEnd);
+    const QVariantMap before = rowOf(*c_, u"SchedulerTable"_s, u"GUID"_s, guid);
+    QCOMPARE(before.value(u"IsSynced"_s).toInt(), 1);
+
+    QStringList sets;
+    QVariantMap bindings{{u":g"_s, guid}};
+    bool setsEnd = false;
+    for (const QString& assignment : assignments.split(u',')) {
+        const QString column = assignment.section(u'=', 0, 0);
+        const QString value = assignment.section(u'=', 1);
+        sets << col(column) + u" = :"_s + column;
+        QVariant bound;
+        if (value == u"same")
+            bound = before.value(column);
+        else if (value == u"later")
+            bound = before.value(column).toDateTime().addDays(1);
+        else if (value == u"new")
+            bound = newEnd;
+        else if (column == u"EventType")
+            bound = value.toInt();
+        else
+            bound = value;
+        setsEnd = setsEnd || column == u"RecurrenceEnd";
+        bindings.insert(u':' + column, bound);
+    }
+    const QString target =
+        c_->provider() == db::Provider::SQLite ? u"SchedulerTable"_s : u"VW_SchedulerTable"_s;
+    QCOMPARE(c_->executeChanging(u"UPDATE %1 SET %2 WHERE %3 = :g"_s.arg(
+                                     tableName(target), sets.join(u", "), col(u"GUID"_s)),
+                                 bindings),
+             1);
+    const QVariantMap row = rowOf(*c_, u"SchedulerTable"_s, u"GUID"_s, guid);
+    const QVariant end = row.value(u"RecurrenceEnd"_s);
+    if (!kept) {
+        QVERIFY2(end.isNull(), qPrintable(end.toString()));
+    } else {
+        QCOMPARE(end.toDateTime(), setsEnd ? newEnd : oldEnd);
+    }
+    // Writing the end alone is bookkeeping: no stamp, the synchronisation mark stays.
+    if (assignments == u"RecurrenceEnd=new") {
+        QCOMPARE(row.value(u"IsSynced"_s).toInt(), 1);
+        QCOMPARE(row.value(u"UpdateDate"_s), before.value(u"UpdateDate"_s));
+    }
+}
+
 void TestSchemaBehaviour::schedulerData_data() {
     QTest::addColumn<bool>("restricted");
     QTest::addColumn<QString>("ids");
     QTest::addColumn<QStringList>("expected");
-    const QStringList r1Week{u"inWeek1"_s,       u"spanStart1"_s, u"long1"_s,     u"multiDay1"_s,
-                             u"allDayBefore1"_s, u"pattern1"_s,   u"exception1"_s};
-    const QStringList r1All = r1Week + QStringList{u"outWeek1"_s, u"multiDayBefore1"_s};
-    const QStringList due{u"dueInWeek2"_s, u"dueTomorrow2"_s};
+    const QStringList r1Week{u"inWeek1"_s,    u"spanStart1"_s,    u"long1"_s,
+                             u"multiDay1"_s,  u"allDayBefore1"_s, u"pattern1"_s,
+                             u"exception1"_s, u"endsAtStart1"_s};
+    const QStringList r1All =
+        r1Week + QStringList{u"outWeek1"_s, u"multiDayBefore1"_s, u"ended1"_s, u"endedDue1"_s};
+    const QStringList due{u"dueInWeek2"_s, u"dueTomorrow2"_s, u"endedDue1"_s};
+    const QStringList dueElsewhere{u"dueInWeek2"_s, u"dueTomorrow2"_s};
     QTest::newRow("week, one resource: its week, patterns and due reminders of live resources")
         << true << u"1"_s << sorted(r1Week + due);
     QTest::newRow("week, resource with due reminder in week: returned once")
-        << true << u"2"_s << sorted({u"inWeek2"_s, u"dueInWeek2"_s, u"dueTomorrow2"_s});
+        << true << u"2"_s
+        << sorted({u"inWeek2"_s, u"dueInWeek2"_s, u"dueTomorrow2"_s, u"endedDue1"_s});
     QTest::newRow("week, deleted resource in list")
         << true << u"1,3"_s << sorted(r1Week + due + QStringList{u"inWeek3"_s});
     QTest::newRow("week, all resources")
         << true << u"*"_s << sorted(r1Week + due + QStringList{u"inWeek2"_s});
     QTest::newRow("week, empty list: due reminders only") << true << u""_s << sorted(due);
     QTest::newRow("week, no list: due reminders only") << true << QString() << sorted(due);
-    QTest::newRow("no dates, one resource") << false << u"1"_s << sorted(r1All + due);
+    QTest::newRow("no dates, one resource") << false << u"1"_s << sorted(r1All + dueElsewhere);
     QTest::newRow("no dates, all resources")
         << false << u"*"_s
-        << sorted(r1All + due + QStringList{u"inWeek2"_s, u"notDueYet2"_s, u"reminderOff2"_s});
+        << sorted(r1All + dueElsewhere +
+                  QStringList{u"inWeek2"_s, u"notDueYet2"_s, u"reminderOff2"_s});
 }
 
 void TestSchemaBehaviour::schedulerData() {
@@ -313,7 +411,7 @@ void TestSchemaBehaviour::schedulerData() {
     // Rows other tests add carry other captions.
     rows.removeIf([](const QString& s) {
         return s == u"stamped" || s == u"to delete" || s == u"synced" || s == u"changed" ||
-               s == u"revived" || s == u"again";
+               s == u"revived" || s == u"again" || s == u"series";
     });
     QCOMPARE(rows, expected);
 }

@@ -35,7 +35,7 @@ void TestSchemaCreator::createsAccountWithHashedPassword() {
         options.adminPassword = password;
     SchemaCreator::create(*c, options);
 
-    QCOMPARE(SchemaMigration::storedVersion(*c), 4);
+    QCOMPARE(SchemaMigration::storedVersion(*c), SchemaScripts::kCurrentVersion);
     const QVariantMap user = rowOf(*c, u"PlannerUsers"_s, u"LoginName"_s, u"wexor"_s);
     const QString stored = user.value(u"Password"_s).toString();
     QVERIFY(security::PasswordHash::isHash(stored));

@@ -4,7 +4,9 @@
 #include "schematestutil.h"
 
 #include "common/executescript.h"
+#include "data/recurrenceendupdate.h"
 #include "data/schemamigration.h"
+#include "platform/scheduler/recurrenceinfo.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,8 +33,9 @@ private Q_SLOTS:
     void currentDatabaseIsLeftAlone();
     void migrateFrom_data();
     void migrateFrom();
+    void migrationGivesSeriesTheirEnd();
     void migratedSchemaEqualsNewSchema();
-    void scriptThreeTwiceKeepsOneSet();
+    void lastScriptTwiceKeepsOneSet();
     void scriptBatchesSplitAtGoLines();
 
 private:
@@ -107,11 +110,12 @@ QStringList TestSchemaMigration::catalogue(db::Connection& c) {
 void TestSchemaMigration::scriptsForVersion_data() {
     QTest::addColumn<int>("version");
     QTest::addColumn<QList<int>>("scripts");
-    QTest::newRow("no row") << 0 << QList<int>{1, 2, 3};
-    QTest::newRow("1") << 1 << QList<int>{1, 2, 3};
-    QTest::newRow("2") << 2 << QList<int>{2, 3};
-    QTest::newRow("3") << 3 << QList<int>{3};
-    QTest::newRow("4") << 4 << QList<int>{};
+    QTest::newRow("no row") << 0 << QList<int>{1, 2, 3, 4};
+    QTest::newRow("1") << 1 << QList<int>{1, 2, 3, 4};
+    QTest::newRow("2") << 2 << QList<int>{2, 3, 4};
+    QTest::newRow("3") << 3 << QList<int>{3, 4};
+    QTest::newRow("4") << 4 << QList<int>{4};
+    QTest::newRow("5") << 5 << QList<int>{};
     QTest::newRow("higher") << 9 << QList<int>{};
 }
 
@@ -123,7 +127,7 @@ void TestSchemaMigration::scriptsForVersion() {
 
 void TestSchemaMigration::currentDatabaseIsLeftAlone_data() {
     QTest::addColumn<int>("version");
-    QTest::newRow("4") << 4;
+    QTest::newRow("5") << 5;
     QTest::newRow("higher") << 7;
 }
 
@@ -151,6 +155,7 @@ void TestSchemaMigration::migrateFrom_data() {
     QTest::newRow("version 1 in the table") << u"1"_s << 1 << 2;
     QTest::newRow("version 2") << u"2"_s << 2 << 1;
     QTest::newRow("version 3") << u"3"_s << 3 << 1;
+    QTest::newRow("version 4") << u"4"_s << 4 << 1;
 }
 
 void TestSchemaMigration::migrateFrom() {
@@ -179,8 +184,9 @@ void TestSchemaMigration::migrateFrom() {
     QVERIFY(SchemaMigration::run(*c, {}));
 
     QCOMPARE(c->scalar(u"SELECT count(*) FROM %1"_s.arg(versionTable)).toInt(), versionRows);
-    QCOMPARE(c->scalar(u"SELECT count(*) FROM %1 WHERE %2 = 4"_s.arg(
-                           versionTable, d.quoteIdentifier(u"Version"_s)))
+    QCOMPARE(c->scalar(u"SELECT count(*) FROM %1 WHERE %2 = :v"_s.arg(
+                           versionTable, d.quoteIdentifier(u"Version"_s)),
+                       {{u":v"_s, SchemaScripts::kCurrentVersion}})
                  .toInt(),
              versionRows);
     const QString form = u"ResourcesSchedulerForm"_s;
@@ -214,6 +220,102 @@ void TestSchemaMigration::migrateFrom() {
     QCOMPARE(due, QStringList{u"newest link"_s});
     c->execute(u"INSERT INTO %1 (%2) VALUES (255)"_s.arg(n("LabelColor"), n("Color")));
     QCOMPARE(c->scalar(u"SELECT count(*) FROM %1"_s.arg(n("VW_LabelColor"))).toInt(), 1);
+}
+
+void TestSchemaMigration::migrationGivesSeriesTheirEnd() {
+    // A version-4 database with recurring series of every kind; the migration computes each
+    // series' end, and the week after the ended ones loads only the live ones.
+    testsupport::TestDatabase database(testsupport::selectedBackends().first());
+    auto c = oldDatabase(database);
+    for (int script = 1; script < SchemaMigration::kSeriesEndScript; ++script)
+        ExecuteScript(*c, SchemaScripts::migration(c->provider(), script));
+    SchemaMigration::setDbVersion(*c, SchemaMigration::kSeriesEndScript);
+    const db::Dialect& d = c->dialect();
+    const auto n = [&d](const char* name) { return d.quoteIdentifier(QString::fromLatin1(name)); };
+    const int room = valueOf(*c, u"ResourcesTable"_s, u"ID"_s, u"Name"_s, u"Room 1"_s).toInt();
+    const QDateTime start(QDate(2020, 5, 4), QTime(9, 0));
+    const auto rule = [&start](int count, QDate until) {
+        scheduler::RecurrenceInfo info;
+        info.recurrence = scheduler::TcxRecurrence::cxreDaily;
+        info.dayType = scheduler::TcxDayType::cxdtEveryDay;
+        info.periodicity = until.isValid() ? 2 : 1;
+        info.count = count;
+        info.start = start;
+        info.finish = until.isValid() ? QDateTime(until, QTime(0, 0)) : start;
+        return info.encode();
+    };
+    const QList<std::pair<QString, QString>> series{
+        {u"five days"_s, rule(5, {})},
+        {u"every other day until June"_s, rule(0, QDate(2020, 6, 1))},
+        {u"endless"_s, rule(-1, {})},
+        {u"unreadable"_s, u"not a rule"_s},
+        {u"no rule"_s, QString()}};
+    // Several batches, with series left without an end between those given one.
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const auto& entry : series) {
+            c->execute(
+                u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) "
+                "VALUES (:g, :c, 1, :s, :f, :r, :i, 1)"_s.arg(
+                    n("SchedulerTable"), n("GUID"), n("Caption"), n("EventType"), n("Start"),
+                    n("Finish"), n("ResourceID"), n("RecurrenceInfo"), n("IsSynced")),
+                {{u":g"_s, QUuid::createUuid()},
+                 {u":c"_s, entry.first},
+                 {u":s"_s, start},
+                 {u":f"_s, start.addSecs(3600)},
+                 {u":r"_s, room},
+                 {u":i"_s, entry.second.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                                 : QVariant(entry.second)}});
+        }
+    }
+    QVERIFY(SchemaMigration::run(*c, {}));
+    QCOMPARE(SchemaMigration::storedVersion(*c), SchemaScripts::kCurrentVersion);
+
+    const auto ends = [&]() {
+        QSqlQuery query = c->execute(u"SELECT %1, %2, %3 FROM %4 WHERE %5 = 1"_s.arg(
+            n("Caption"), n("RecurrenceEnd"), n("IsSynced"), n("SchedulerTable"), n("EventType")));
+        QStringList rows;
+        while (query.next()) {
+            const QVariant end = query.value(1);
+            const QDateTime at =
+                end.typeId() == QMetaType::QDateTime
+                    ? end.toDateTime()
+                    : QDateTime::fromString(end.toString(), u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+            rows << u"%1|%2|%3"_s.arg(query.value(0).toString(),
+                                      end.isNull() ? u"none"_s : at.toString(u"yyyy-MM-dd HH:mm"_s),
+                                      query.value(2).toString());
+        }
+        return sorted(rows);
+    };
+    QStringList expected;
+    for (int copy = 0; copy < 3; ++copy)
+        expected << u"five days|2020-05-08 10:00|1"_s
+                 << u"every other day until June|2020-06-01 10:00|1"_s << u"endless|none|1"_s
+                 << u"unreadable|none|1"_s << u"no rule|none|1"_s;
+    // Writing the end is no change of the event: the synchronisation mark stays.
+    QCOMPARE(ends(), sorted(expected));
+
+    // In batches of one and two the same ends come out.
+    for (int batch : {1, 2}) {
+        c->execute(u"UPDATE %1 SET %2 = NULL"_s.arg(n("SchedulerTable"), n("RecurrenceEnd")));
+        QCOMPARE(RecurrenceEndUpdate::run(*c, batch), 6);
+        QCOMPARE(ends(), sorted(expected));
+    }
+
+    const QDateTime week(QDate(2020, 6, 1), QTime(0, 0));
+    const auto loaded = [&](const QDateTime& from) {
+        QStringList rows = callProcedure(*c, u"SP_GetSchedulerData"_s,
+                                         {{u"StartDate"_s, from},
+                                          {u"EndDate"_s, from.addDays(7)},
+                                          {u"ResourceIDs"_s, QString::number(room)}},
+                                         u"Caption"_s);
+        rows.removeAll(u"old"_s);
+        rows.removeDuplicates();
+        return rows;
+    };
+    QCOMPARE(loaded(week), sorted({u"every other day until June"_s, u"endless"_s, u"unreadable"_s,
+                                   u"no rule"_s}));
+    QCOMPARE(loaded(week.addSecs(11 * 3600)),
+             sorted({u"endless"_s, u"unreadable"_s, u"no rule"_s}));
 }
 
 void TestSchemaMigration::migratedSchemaEqualsNewSchema() {
@@ -268,13 +370,13 @@ void TestSchemaMigration::migratedSchemaEqualsNewSchema() {
     }
 }
 
-void TestSchemaMigration::scriptThreeTwiceKeepsOneSet() {
+void TestSchemaMigration::lastScriptTwiceKeepsOneSet() {
     testsupport::TestDatabase database(testsupport::selectedBackends().first());
     auto c = oldDatabase(database);
     SchemaMigration::run(*c, {});
     const QStringList once = catalogue(*c);
     const QStringList grantsOnce = grants(*c);
-    ExecuteScript(*c, SchemaScripts::migration(c->provider(), 3));
+    ExecuteScript(*c, SchemaScripts::migration(c->provider(), SchemaScripts::kCurrentVersion - 1));
     QCOMPARE(catalogue(*c), once);
     QCOMPARE(grants(*c), grantsOnce);
     QCOMPARE(catalogue(*c).filter(u"View Room 1|"_s).size(), 1);

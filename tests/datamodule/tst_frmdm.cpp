@@ -258,7 +258,7 @@ private Q_SLOTS:
         TestHost host;
         TfrmDM dm(&ini, &host, std::make_unique<NoKeyring>());
         dm.Connect();
-        QCOMPARE(SchemaMigration::storedVersion(*dm.myCon), 4);
+        QCOMPARE(SchemaMigration::storedVersion(*dm.myCon), SchemaScripts::kCurrentVersion);
         QVERIFY(prompts.isEmpty());
     }
 
@@ -329,7 +329,7 @@ private Q_SLOTS:
             dm.Connect();
             QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("Agendix.db"))));
             QVERIFY(dm.ADOUsers->locate(QStringLiteral("LoginName"), QStringLiteral("wexor")));
-            QCOMPARE(SchemaMigration::storedVersion(*dm.myCon), 4);
+            QCOMPARE(SchemaMigration::storedVersion(*dm.myCon), SchemaScripts::kCurrentVersion);
         }
         // The keys are written, empty, and the next start uses the same file.
         QVERIFY(ini.valueExists(QStringLiteral("Settings"), QStringLiteral("DataSource")));

@@ -31,7 +31,8 @@ inline QStringList storageSchema(db::Provider p) {
                     "\"ResourceID\" INTEGER, \"State\" INTEGER, \"OwnerID\" INTEGER, "
                     "\"CreationDate\" DATETIME, \"UpdateDate\" DATETIME, \"OutlookId\" "
                     "VARCHAR(140), \"OutlookDate\" DATETIME, \"IsSynced\" BIT, \"ReminderDate\" "
-                    "DATETIME, \"ReminderMinutesBeforeStart\" INTEGER)"),
+                    "DATETIME, \"ReminderMinutesBeforeStart\" INTEGER, \"RecurrenceEnd\" "
+                    "DATETIME)"),
                 QStringLiteral("CREATE TABLE \"ResourcesTable\" (\"ID\" INTEGER NOT NULL PRIMARY "
                                "KEY AUTOINCREMENT, \"Name\" VARCHAR(100), \"Color\" INTEGER, "
                                "\"Image\" IMAGE, \"Order\" INTEGER)"),
@@ -48,7 +49,8 @@ inline QStringList storageSchema(db::Provider p) {
                     "int, \"RecurrenceInfo\" text, \"ResourceID\" int, \"State\" int, \"OwnerID\" "
                     "int, \"CreationDate\" timestamp, \"UpdateDate\" timestamp, \"OutlookId\" "
                     "varchar(140), \"OutlookDate\" timestamp, \"IsSynced\" boolean, "
-                    "\"ReminderDate\" timestamp, \"ReminderMinutesBeforeStart\" int)"),
+                    "\"ReminderDate\" timestamp, \"ReminderMinutesBeforeStart\" int, "
+                    "\"RecurrenceEnd\" timestamp)"),
                 QStringLiteral("CREATE TABLE \"ResourcesTable\" (\"ID\" serial PRIMARY KEY, "
                                "\"Name\" varchar(100), \"Color\" int, \"Image\" bytea, \"Order\" "
                                "int)"),
@@ -65,7 +67,7 @@ inline QStringList storageSchema(db::Provider p) {
                     "varchar(max), ResourceID int, State int, OwnerID int, CreationDate "
                     "datetime, UpdateDate datetime, OutlookId varchar(140), OutlookDate "
                     "datetime, IsSynced bit, ReminderDate datetime, ReminderMinutesBeforeStart "
-                    "int)"),
+                    "int, RecurrenceEnd datetime)"),
                 QStringLiteral("CREATE TABLE ResourcesTable (ID int IDENTITY PRIMARY KEY, Name "
                                "varchar(100), Color int, Image image, [Order] int)"),
                 QStringLiteral("CREATE TABLE CustomValues (SchedulerGUID uniqueidentifier, "

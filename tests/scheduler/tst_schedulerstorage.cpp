@@ -16,6 +16,7 @@
 using db::Provider;
 using scheduler::EventOption;
 using scheduler::EventState;
+using scheduler::RecurrenceInfo;
 using scheduler::SchedulerEvent;
 using scheduler::SchedulerStorage;
 using scheduler::TcxEventType;
@@ -295,6 +296,50 @@ private Q_SLOTS:
         SchedulerEvent* second = storage->createEvent();
         QVERIFY(second->id() != e->id());
         second->CancelEditing();
+    }
+
+    void savedPatternKeepsItsSeriesEnd_data() { backends(); }
+    void savedPatternKeepsItsSeriesEnd() {
+        // The loading procedure skips series by the end the program stores: every save of a
+        // pattern writes it, and a change of the series writes it anew.
+        QFETCH(Provider, provider);
+        setUp(provider);
+        SchedulerEvent* e = storage->createEvent();
+        e->setCaption(QStringLiteral("Stand-up"));
+        e->setTimes(at(2025, 3, 3, 9), at(2025, 3, 3, 9, 15));
+        e->setResourceId(1);
+        e->setEventType(TcxEventType::etPattern);
+        RecurrenceInfo info = RecurrenceInfo::decode(dailyRule(at(2025, 3, 3, 9), 5));
+        e->setRecurrenceInfo(info);
+        storage->postEvent(e);
+        const QString column = QStringLiteral("RecurrenceEnd");
+        QCOMPARE(db->storedDateTime(e->id(), column), at(2025, 3, 7, 9, 15));
+
+        e->BeginEditing();
+        e->setTimes(at(2025, 3, 3, 10), at(2025, 3, 3, 11));
+        e->EndEditing();
+        QCOMPARE(db->storedDateTime(e->id(), column), at(2025, 3, 7, 11));
+
+        e->BeginEditing();
+        info.count = 10;
+        info.start = at(2025, 3, 3, 10);
+        e->setRecurrenceInfo(info);
+        e->EndEditing();
+        QCOMPARE(db->storedDateTime(e->id(), column), at(2025, 3, 12, 11));
+
+        // Endless: no end, so the series is always loaded.
+        e->BeginEditing();
+        info.count = -1;
+        e->setRecurrenceInfo(info);
+        e->EndEditing();
+        QVERIFY(db->stored(e->id(), column).isNull());
+
+        // An ordinary event keeps none.
+        SchedulerEvent* single = storage->createEvent();
+        single->setTimes(at(2025, 3, 4, 8), at(2025, 3, 4, 9));
+        single->setResourceId(1);
+        storage->postEvent(single);
+        QVERIFY(db->stored(single->id(), column).isNull());
     }
 
     void insertThroughEditBracket_data() { backends(); }

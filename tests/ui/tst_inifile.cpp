@@ -119,6 +119,9 @@ private Q_SLOTS:
     void removeKeepsRestOfFile();
     void readSection();
     void objectsSeeEachOthersWrites();
+    void changeOnDiskIsSeen_data();
+    void changeOnDiskIsSeen();
+    void unchangedFileIsParsedOnce();
     void failedWrite_data();
     void failedWrite();
     void unstorableWrite_data();
@@ -475,6 +478,53 @@ void TestIniFile::objectsSeeEachOthersWrites() {
     QVERIFY(putFile(path(), "[VIEW]\r\nINTERVAL=5\r\n"));
     QCOMPARE(first.readInteger(u"view"_s, u"interval"_s, 0), 5);
     QVERIFY(!first.valueExists(u"view"_s, u"autorefresh"_s));
+}
+
+void TestIniFile::changeOnDiskIsSeen_data() {
+    QTest::addColumn<QString>("how");
+    // Rewrites of the same size in quick succession: the file's time may not move between them.
+    QTest::newRow("rewritten in place") << u"in place"_s;
+    QTest::newRow("replaced by another object") << u"other object"_s;
+    QTest::newRow("removed and created again") << u"recreated"_s;
+}
+
+void TestIniFile::changeOnDiskIsSeen() {
+    QFETCH(QString, how);
+    IniFile reader(path());
+    IniFile writer(path());
+    for (int i = 0; i < 20; ++i) {
+        const QString value = QString::number(i % 10);
+        if (how == u"other object") {
+            writer.writeString(u"view"_s, u"interval"_s, value);
+        } else {
+            if (how == u"recreated")
+                QVERIFY(QFile::remove(path()) || i == 0);
+            QVERIFY(putFile(path(), "[view]\ninterval=" + value.toUtf8() + '\n'));
+        }
+        QCOMPARE(reader.readString(u"view"_s, u"interval"_s, {}), value);
+        QCOMPARE(reader.readInteger(u"view"_s, u"interval"_s, -1), i % 10);
+    }
+    QVERIFY(QFile::remove(path()));
+    QCOMPARE(reader.readString(u"view"_s, u"interval"_s, u"gone"_s), u"gone"_s);
+}
+
+void TestIniFile::unchangedFileIsParsedOnce() {
+    QVERIFY(putFile(path(), "[QUERYLOGGING]\nactive=1\n[view]\ninterval=5\n"));
+    IniFile first(path());
+    IniFile second(path());
+    QCOMPARE(first.readInteger(u"view"_s, u"interval"_s, 0), 5);
+    const quint64 parsed = IniFile::parseCount();
+    // Many reads, by several objects, of a file nobody changes: no parse.
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(first.readBool(u"QUERYLOGGING"_s, u"active"_s, false), true);
+        QCOMPARE(second.readInteger(u"view"_s, u"interval"_s, 0), 5);
+    }
+    QCOMPARE(IniFile::parseCount(), parsed);
+    // A change is parsed once and then served from the cache again.
+    second.writeInteger(u"view"_s, u"interval"_s, 6);
+    QCOMPARE(first.readInteger(u"view"_s, u"interval"_s, 0), 6);
+    QCOMPARE(second.readInteger(u"view"_s, u"interval"_s, 0), 6);
+    QCOMPARE(IniFile::parseCount(), parsed + 1);
 }
 
 void TestIniFile::failedWrite_data() {

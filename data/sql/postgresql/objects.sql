@@ -1,4 +1,4 @@
--- Views, list splitting, reading procedures, triggers and indexes in their version 4 form.
+-- Views, list splitting, reading procedures, triggers and indexes in their version 5 form.
 -- Run by the creation of a new database and again by the last migration; every statement
 -- replaces what an older database holds.
 --
@@ -155,8 +155,36 @@ GO
 CREATE OR REPLACE TRIGGER "setAssignedIsSyncedSchedulerTable" BEFORE UPDATE OF "IsSynced"
     ON "SchedulerTable" FOR EACH ROW EXECUTE FUNCTION "NoteAssignedIsSynced"()
 GO
-CREATE OR REPLACE TRIGGER "setUpdateSchedulerTable" BEFORE UPDATE ON "SchedulerTable"
-    FOR EACH ROW EXECUTE FUNCTION "StampSoftDeleteUpdate"('IsSynced')
+-- The series end is the program's bookkeeping, not a change of the event: writing it alone
+-- stamps nothing.
+CREATE OR REPLACE TRIGGER "setUpdateSchedulerTable" BEFORE UPDATE OF
+    "GUID", "ParentGUID", "Caption", "EventType", "Start", "Finish", "LabelColor", "Location",
+    "Message", "Options", "RecurrenceIndex", "RecurrenceInfo", "ResourceID", "State", "OwnerID",
+    "Deleted", "OutlookId", "OutlookDate", "IsSynced", "ReminderDate",
+    "ReminderMinutesBeforeStart"
+    ON "SchedulerTable" FOR EACH ROW EXECUTE FUNCTION "StampSoftDeleteUpdate"('IsSynced')
+GO
+-- "RecurrenceEnd" lets the loading procedure skip series that ended before the loaded range. Only
+-- the program can compute it; a statement that changes the series (by a client that does not
+-- know the column, say) but leaves the column as it was makes it unknown again, so that no
+-- series can be hidden by a stale end.
+CREATE OR REPLACE FUNCTION "ClearRecurrenceEnd"() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW."RecurrenceEnd" := NULL;
+    RETURN NEW;
+END
+$$
+GO
+CREATE OR REPLACE TRIGGER "clearRecurrenceEndSchedulerTable" BEFORE UPDATE OF
+    "RecurrenceInfo", "Start", "Finish", "EventType"
+    ON "SchedulerTable" FOR EACH ROW
+    WHEN (NEW."RecurrenceEnd" IS NOT NULL
+          AND NEW."RecurrenceEnd" IS NOT DISTINCT FROM OLD."RecurrenceEnd"
+          AND (NEW."RecurrenceInfo" IS DISTINCT FROM OLD."RecurrenceInfo"
+               OR NEW."Start" IS DISTINCT FROM OLD."Start"
+               OR NEW."Finish" IS DISTINCT FROM OLD."Finish"
+               OR NEW."EventType" IS DISTINCT FROM OLD."EventType"))
+    EXECUTE FUNCTION "ClearRecurrenceEnd"()
 GO
 CREATE OR REPLACE TRIGGER "setCreationResourcesTable" BEFORE INSERT ON "ResourcesTable"
     FOR EACH ROW EXECUTE FUNCTION "StampCreation"()
@@ -249,8 +277,10 @@ GO
 -- Events to load. The rule is written as disjoint branches joined by UNION ALL so that each
 -- branch uses its own index: ordinary events overlapping the dates, by length (up to a day, up
 -- to four weeks, longer: the start index is then bounded at both ends by the longest event of
--- the branch; the two longer kinds are rare and have partial indexes), recurrence patterns and
--- exceptions whatever the dates, and due reminders of live resources not already returned.
+-- the branch; the two longer kinds are rare and have partial indexes), recurrence patterns whose
+-- series has not ended before the dates (an unknown end counts as not ended), changed and
+-- deleted occurrences whatever the dates, and due reminders of live resources not already
+-- returned.
 -- "EndDate" before "StartDate" means that dates do not restrict the result.
 CREATE OR REPLACE FUNCTION "SP_GetSchedulerData"("StartDate" timestamp, "EndDate" timestamp,
                                                  "ResourceIDs" varchar)
@@ -287,14 +317,25 @@ BEGIN
           AND e."Start" <= "EndDate" AND e."Finish" >= "StartDate"
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
-        WHERE e."ResourceID" = ANY (ids) AND e."EventType" <> 0
+        WHERE e."ResourceID" = ANY (ids)
+          AND e."EventType" NOT IN (0, 1)
+        UNION ALL
+        SELECT e.* FROM "VW_SchedulerTable" e
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" >= "StartDate"
+          AND e."ResourceID" = ANY (ids)
+        UNION ALL
+        SELECT e.* FROM "VW_SchedulerTable" e
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" IS NULL
+          AND e."ResourceID" = ANY (ids)
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
         WHERE (e."Options" & 4) > 0 AND e."ReminderDate" <= dueBy
           AND e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
           AND NOT (e."ResourceID" = ANY (ids)
                    AND coalesce((e."Finish" >= "StartDate" AND e."Start" <= "EndDate")
-                                OR e."EventType" <> 0, false));
+                                OR (e."EventType" <> 0
+                                    AND (e."EventType" <> 1 OR e."RecurrenceEnd" IS NULL
+                                         OR e."RecurrenceEnd" >= "StartDate")), false));
     ELSIF restricted THEN
         RETURN QUERY
         SELECT e.* FROM "VW_SchedulerTable" e
@@ -320,13 +361,23 @@ BEGIN
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
         WHERE e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
-          AND e."EventType" <> 0
+          AND e."EventType" NOT IN (0, 1)
+        UNION ALL
+        SELECT e.* FROM "VW_SchedulerTable" e
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" >= "StartDate"
+          AND e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
+        UNION ALL
+        SELECT e.* FROM "VW_SchedulerTable" e
+        WHERE e."EventType" = 1 AND e."RecurrenceEnd" IS NULL
+          AND e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
         UNION ALL
         SELECT e.* FROM "VW_SchedulerTable" e
         WHERE (e."Options" & 4) > 0 AND e."ReminderDate" <= dueBy
           AND e."ResourceID" IN (SELECT r."ID" FROM "VW_ResourcesTable" r)
           AND NOT coalesce((e."Finish" >= "StartDate" AND e."Start" <= "EndDate")
-                           OR e."EventType" <> 0, false);
+                           OR (e."EventType" <> 0
+                               AND (e."EventType" <> 1 OR e."RecurrenceEnd" IS NULL
+                                    OR e."RecurrenceEnd" >= "StartDate")), false);
     ELSIF NOT allResources THEN
         RETURN QUERY
         SELECT e.* FROM "VW_SchedulerTable" e
@@ -393,8 +444,15 @@ CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_LongEvents"
     ON "SchedulerTable" ("ResourceID", "Start")
     WHERE "Finish" - "Start" >= interval '28 days'
 GO
-CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Patterns"
-    ON "SchedulerTable" ("ResourceID") WHERE "EventType" <> 0
+-- Changed and deleted occurrences by resource; patterns by series end (few series are live at
+-- any date).
+DROP INDEX IF EXISTS "IX_SchedulerTable_Patterns"
+GO
+CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Chains"
+    ON "SchedulerTable" ("ResourceID") WHERE "EventType" NOT IN (0, 1)
+GO
+CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_SeriesEnd"
+    ON "SchedulerTable" ("RecurrenceEnd", "ResourceID") WHERE "EventType" = 1
 GO
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Reminders"
     ON "SchedulerTable" ("ReminderDate") WHERE ("Options" & 4) > 0

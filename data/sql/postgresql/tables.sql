@@ -1,4 +1,4 @@
--- Tables of a new database at schema version 4. The views, procedures, triggers and indexes
+-- Tables of a new database at schema version 5. The views, procedures, triggers and indexes
 -- follow in objects.sql. Every name is quoted in its exact case, as the program quotes it.
 -- Permission names compare without regard to case, like everywhere else in the program.
 CREATE COLLATION IF NOT EXISTS "CaseInsensitive"
@@ -32,6 +32,7 @@ CREATE TABLE "SchedulerTable" (
     "IsSynced" smallint NULL,
     "ReminderDate" timestamp(3) NULL,
     "ReminderMinutesBeforeStart" integer NULL,
+    "RecurrenceEnd" timestamp(3) NULL,
     CONSTRAINT "PK_SchedulerTable" PRIMARY KEY ("GUID")
 )
 GO
@@ -191,5 +192,5 @@ CREATE TABLE "DBVERSION" (
     "Version" integer NOT NULL
 )
 GO
-INSERT INTO "DBVERSION" ("Version") VALUES (4)
+INSERT INTO "DBVERSION" ("Version") VALUES (5)
 GO

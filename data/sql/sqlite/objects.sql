@@ -1,4 +1,4 @@
--- Views, triggers and indexes in their version 4 form. Run by the creation of a new database
+-- Views, triggers and indexes in their version 5 form. Run by the creation of a new database
 -- and again by the last migration; every statement replaces what an older database holds.
 --
 -- Stamps: the wall clock of the machine that writes, and the fixed name 'local' for the writer
@@ -112,6 +112,21 @@ BEGIN
       AND NOT EXISTS (SELECT 1 FROM "AssignedColumns" WHERE "TableName" = 'SchedulerTable'
                          AND "RowKey" = NEW."GUID" AND "ColumnName" = 'Deleted');
     DELETE FROM "AssignedColumns" WHERE "TableName" = 'SchedulerTable' AND "RowKey" = NEW."GUID";
+END;
+GO
+-- "RecurrenceEnd" lets the loading procedure skip series that ended before the loaded range. Only
+-- the program can compute it; a statement that changes the series (by a client that does not
+-- know the column, say) but leaves the column as it was makes it unknown again, so that no
+-- series can be hidden by a stale end.
+DROP TRIGGER IF EXISTS "clearRecurrenceEndSchedulerTable";
+CREATE TRIGGER "clearRecurrenceEndSchedulerTable" AFTER UPDATE OF
+    "RecurrenceInfo", "Start", "Finish", "EventType"
+ON "SchedulerTable"
+WHEN NEW."RecurrenceEnd" IS NOT NULL AND NEW."RecurrenceEnd" IS OLD."RecurrenceEnd"
+     AND (NEW."RecurrenceInfo" IS NOT OLD."RecurrenceInfo" OR NEW."Start" IS NOT OLD."Start"
+          OR NEW."Finish" IS NOT OLD."Finish" OR NEW."EventType" IS NOT OLD."EventType")
+BEGIN
+    UPDATE "SchedulerTable" SET "RecurrenceEnd" = NULL WHERE "GUID" = NEW."GUID";
 END;
 GO
 DROP TRIGGER IF EXISTS "setCreationResourcesTable";
@@ -390,8 +405,8 @@ END;
 GO
 -- Indexes for loading a week: ordinary events by resource and start (the loading query bounds
 -- the start from both sides by the longest event of each length class), the rarer multi-day and
--- long ones, recurrence patterns and exceptions by resource, and switched-on reminders by due
--- date.
+-- long ones, changed and deleted occurrences by resource, patterns by series end (few series
+-- are live at any date), and switched-on reminders by due date.
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_ResourceStart"
     ON "SchedulerTable" ("ResourceID", "Start");
 GO
@@ -404,8 +419,13 @@ CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_LongEvents"
     ON "SchedulerTable" ("ResourceID", "Start")
     WHERE julianday("Finish") - julianday("Start") >= 28;
 GO
-CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Patterns"
-    ON "SchedulerTable" ("ResourceID") WHERE "EventType" <> 0;
+DROP INDEX IF EXISTS "IX_SchedulerTable_Patterns";
+GO
+CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Chains"
+    ON "SchedulerTable" ("ResourceID") WHERE "EventType" NOT IN (0, 1);
+GO
+CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_SeriesEnd"
+    ON "SchedulerTable" ("RecurrenceEnd", "ResourceID") WHERE "EventType" = 1;
 GO
 CREATE INDEX IF NOT EXISTS "IX_SchedulerTable_Reminders"
     ON "SchedulerTable" ("ReminderDate") WHERE ("Options" & 4) > 0;

@@ -1,4 +1,4 @@
--- Tables of a new database at schema version 4. The views, triggers and indexes follow in
+-- Tables of a new database at schema version 5. The views, triggers and indexes follow in
 -- objects.sql; the reading procedures are query texts the program carries (procedures/).
 -- Date-times are stored as text "yyyy-MM-dd HH:mm:ss.zzz" (wall clock, no zone) in columns
 -- declared DATETIME, GUIDs as text in columns declared UNIQUEIDENTIFIER.
@@ -30,6 +30,7 @@ CREATE TABLE "SchedulerTable" (
     "IsSynced" BIT NULL,
     "ReminderDate" DATETIME NULL,
     "ReminderMinutesBeforeStart" INTEGER NULL,
+    "RecurrenceEnd" DATETIME NULL,
     CONSTRAINT "PK_SchedulerTable" PRIMARY KEY ("GUID")
 );
 GO
@@ -179,5 +180,5 @@ CREATE TABLE "DBVERSION" (
     "Version" INTEGER NOT NULL
 );
 GO
-INSERT INTO "DBVERSION" ("Version") VALUES (4);
+INSERT INTO "DBVERSION" ("Version") VALUES (5);
 GO

@@ -1,4 +1,4 @@
--- A new database at schema version 4: every table, view, function, procedure, trigger and index
+-- A new database at schema version 5: every table, view, function, procedure, trigger and index
 -- the program relies on, and the version row. Batches are separated by GO lines.
 CREATE TABLE [dbo].[ResourcesTable] (
     [ID] [int] IDENTITY(1,1) NOT NULL,
@@ -128,6 +128,7 @@ CREATE TABLE [dbo].[SchedulerTable] (
     [IsSynced] [bit] NULL,
     [ReminderDate] [datetime] NULL,
     [ReminderMinutesBeforeStart] [int] NULL,
+    [RecurrenceEnd] [datetime] NULL,
     CONSTRAINT [PK_SchedulerTable] PRIMARY KEY CLUSTERED ([GUID])
 ) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]
 GO
@@ -191,7 +192,7 @@ CREATE TABLE [dbo].[DBVERSION] (
     [Version] [int] NOT NULL
 ) ON [PRIMARY]
 GO
-INSERT INTO [dbo].[DBVERSION] ([Version]) VALUES (4)
+INSERT INTO [dbo].[DBVERSION] ([Version]) VALUES (5)
 GO
 CREATE VIEW [dbo].[VW_SchedulerTable] WITH VIEW_METADATA AS
 SELECT dbo.SchedulerTable.* FROM dbo.SchedulerTable WHERE isnull(Deleted, 0) = 0
@@ -240,7 +241,9 @@ SET QUOTED_IDENTIFIER ON
 GO
 -- Events to load. Events whose reminder falls due within a day are always returned for every
 -- live resource. Written as disjoint branches joined by UNION ALL so that each uses its own
--- index. @EndDate before @StartDate means that dates do not restrict the result.
+-- index. A recurrence pattern is returned only while its series has not ended before the dates
+-- (an unknown end counts as not ended). @EndDate before @StartDate means that dates do not
+-- restrict the result.
 CREATE PROCEDURE [dbo].[SP_GetSchedulerData]
     @StartDate datetime,
     @EndDate datetime,
@@ -270,12 +273,19 @@ BEGIN
           AND isnull(EventType, 0) = 0 AND Finish >= @StartDate AND Start <= @EndDate
         UNION ALL
         SELECT * FROM dbo.VW_SchedulerTable
-        WHERE ResourceID IN (SELECT ID FROM dbo.VW_ResourcesTable) AND EventType <> 0
+        WHERE ResourceID IN (SELECT ID FROM dbo.VW_ResourcesTable)
+          AND EventType <> 0 AND EventType <> 1
+        UNION ALL
+        SELECT * FROM dbo.VW_SchedulerTable
+        WHERE ResourceID IN (SELECT ID FROM dbo.VW_ResourcesTable) AND EventType = 1
+          AND (RecurrenceEnd IS NULL OR RecurrenceEnd >= @StartDate)
         UNION ALL
         SELECT * FROM dbo.VW_SchedulerTable
         WHERE (Options & 4) > 0 AND ReminderDate <= @DueBy
           AND ResourceID IN (SELECT ID FROM dbo.VW_ResourcesTable)
-          AND CASE WHEN (Finish >= @StartDate AND Start <= @EndDate) OR EventType <> 0
+          AND CASE WHEN (Finish >= @StartDate AND Start <= @EndDate)
+                        OR (EventType <> 0 AND (EventType <> 1 OR RecurrenceEnd IS NULL
+                                                OR RecurrenceEnd >= @StartDate))
                    THEN 1 ELSE 0 END = 0
     ELSE
         SELECT * FROM dbo.VW_SchedulerTable
@@ -284,13 +294,19 @@ BEGIN
         UNION ALL
         SELECT * FROM dbo.VW_SchedulerTable
         WHERE ResourceID IN (SELECT string FROM dbo.ZVKParseString(@ResourceIDs, ','))
-          AND EventType <> 0
+          AND EventType <> 0 AND EventType <> 1
+        UNION ALL
+        SELECT * FROM dbo.VW_SchedulerTable
+        WHERE ResourceID IN (SELECT string FROM dbo.ZVKParseString(@ResourceIDs, ','))
+          AND EventType = 1 AND (RecurrenceEnd IS NULL OR RecurrenceEnd >= @StartDate)
         UNION ALL
         SELECT * FROM dbo.VW_SchedulerTable
         WHERE (Options & 4) > 0 AND ReminderDate <= @DueBy
           AND ResourceID IN (SELECT ID FROM dbo.VW_ResourcesTable)
           AND CASE WHEN ResourceID IN (SELECT string FROM dbo.ZVKParseString(@ResourceIDs, ','))
-                         AND ((Finish >= @StartDate AND Start <= @EndDate) OR EventType <> 0)
+                         AND ((Finish >= @StartDate AND Start <= @EndDate)
+                              OR (EventType <> 0 AND (EventType <> 1 OR RecurrenceEnd IS NULL
+                                                      OR RecurrenceEnd >= @StartDate)))
                    THEN 1 ELSE 0 END = 0
 END
 GO
@@ -370,6 +386,16 @@ GO
 CREATE TRIGGER [dbo].[setUpdateSchedulerTable] ON [dbo].[SchedulerTable] FOR UPDATE AS
 BEGIN
     SET NOCOUNT ON
+    -- The series end is the program's bookkeeping, not a change of the event: writing it alone
+    -- stamps nothing.
+    IF UPDATE([RecurrenceEnd]) AND NOT (UPDATE([GUID]) OR UPDATE([ParentGUID]) OR UPDATE([Caption])
+            OR UPDATE([EventType]) OR UPDATE([Start]) OR UPDATE([Finish]) OR UPDATE([LabelColor])
+            OR UPDATE([Location]) OR UPDATE([Message]) OR UPDATE([Options])
+            OR UPDATE([RecurrenceIndex]) OR UPDATE([RecurrenceInfo]) OR UPDATE([ResourceID])
+            OR UPDATE([State]) OR UPDATE([OwnerID]) OR UPDATE([Deleted]) OR UPDATE([OutlookId])
+            OR UPDATE([OutlookDate]) OR UPDATE([IsSynced]) OR UPDATE([ReminderDate])
+            OR UPDATE([ReminderMinutesBeforeStart]))
+        RETURN
     IF UPDATE([Deleted])
     BEGIN
         UPDATE [dbo].[SchedulerTable] SET [DeletionDate] = getdate(), [DeletionBy] = SUSER_SNAME()
@@ -381,6 +407,34 @@ BEGIN
     WHERE [GUID] IN (SELECT [GUID] FROM inserted)
     IF NOT UPDATE([IsSynced])
         UPDATE [dbo].[SchedulerTable] SET [IsSynced] = 0 WHERE [GUID] IN (SELECT [GUID] FROM inserted)
+END
+GO
+SET ANSI_NULLS ON
+GO
+SET QUOTED_IDENTIFIER ON
+GO
+-- [RecurrenceEnd] lets the loading procedure skip series that ended before the loaded range. Only
+-- the program can compute it; a statement that changes the series (by a client that does not
+-- know the column, say) but leaves the column as it was makes it unknown again, so that no
+-- series can be hidden by a stale end. [RecurrenceInfo] is ntext, which the trigger tables do
+-- not carry: assigning it counts as a change.
+CREATE TRIGGER [dbo].[clearRecurrenceEndSchedulerTable] ON [dbo].[SchedulerTable] FOR UPDATE AS
+BEGIN
+    SET NOCOUNT ON
+    IF NOT (UPDATE([RecurrenceInfo]) OR UPDATE([Start]) OR UPDATE([Finish]) OR UPDATE([EventType]))
+        RETURN
+    DECLARE @InfoAssigned bit
+    SET @InfoAssigned = 0
+    IF UPDATE([RecurrenceInfo])
+        SET @InfoAssigned = 1
+    UPDATE T SET [RecurrenceEnd] = NULL
+    FROM [dbo].[SchedulerTable] T
+    INNER JOIN inserted I ON I.[GUID] = T.[GUID]
+    INNER JOIN deleted D ON D.[GUID] = I.[GUID]
+    WHERE I.[RecurrenceEnd] IS NOT NULL AND D.[RecurrenceEnd] = I.[RecurrenceEnd]
+      AND (@InfoAssigned = 1
+           OR EXISTS (SELECT I.[Start], I.[Finish], I.[EventType]
+                      EXCEPT SELECT D.[Start], D.[Finish], D.[EventType]))
 END
 GO
 SET ANSI_NULLS ON
@@ -743,7 +797,7 @@ BEGIN
 END
 GO
 -- Indexes for loading a week: events by resource and time, recurrence patterns and exceptions by
--- resource, reminders by due date, custom values by event. None is filtered: a filtered index
+-- resource, patterns by series end, reminders by due date, custom values by event. None is filtered: a filtered index
 -- would make every write fail on a connection with other SET options.
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_ResourceStart')
     CREATE NONCLUSTERED INDEX [IX_SchedulerTable_ResourceStart]
@@ -756,6 +810,10 @@ GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_Patterns')
     CREATE NONCLUSTERED INDEX [IX_SchedulerTable_Patterns]
     ON [dbo].[SchedulerTable] ([EventType], [ResourceID]) INCLUDE ([Deleted])
+GO
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_SeriesEnd')
+    CREATE NONCLUSTERED INDEX [IX_SchedulerTable_SeriesEnd]
+    ON [dbo].[SchedulerTable] ([EventType], [RecurrenceEnd], [ResourceID]) INCLUDE ([Deleted])
 GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_SchedulerTable_Reminders')
     CREATE NONCLUSTERED INDEX [IX_SchedulerTable_Reminders]

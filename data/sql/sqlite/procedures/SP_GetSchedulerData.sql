@@ -1,7 +1,8 @@
 -- Events to load, as disjoint branches joined by UNION ALL so that each branch uses its own
 -- index: ordinary events overlapping the dates, by length (up to a day, up to four weeks,
 -- longer: the start index is then bounded at both ends by the longest event of the branch; the
--- two longer kinds are rare and have partial indexes), recurrence patterns and exceptions
+-- two longer kinds are rare and have partial indexes), recurrence patterns whose series has not
+-- ended before the dates (an unknown end counts as not ended), changed and deleted occurrences
 -- whatever the dates, and due reminders of live resources not already returned. Each branch carries the
 -- mode it belongs to (dates restricted or not, a list or "*") as a condition on the parameters
 -- alone, which SQLite tests once before scanning. :EndDate before :StartDate means that dates do
@@ -38,7 +39,15 @@ WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
-  AND e."ResourceID" IN "Ids" AND e."EventType" <> 0
+  AND e."ResourceID" IN "Ids" AND e."EventType" NOT IN (0, 1)
+UNION ALL
+SELECT e.* FROM "VW_SchedulerTable" e
+WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
+  AND e."EventType" = 1 AND e."RecurrenceEnd" >= :StartDate AND e."ResourceID" IN "Ids"
+UNION ALL
+SELECT e.* FROM "VW_SchedulerTable" e
+WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
+  AND e."EventType" = 1 AND e."RecurrenceEnd" IS NULL AND e."ResourceID" IN "Ids"
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
@@ -47,7 +56,9 @@ WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '
   AND e."ResourceID" IN "Live"
   AND NOT (e."ResourceID" IN "Ids"
            AND coalesce((e."Finish" >= :StartDate AND e."Start" <= :EndDate)
-                        OR e."EventType" <> 0, 0))
+                        OR (e."EventType" <> 0
+                            AND (e."EventType" <> 1 OR e."RecurrenceEnd" IS NULL
+                                 OR e."RecurrenceEnd" >= :StartDate)), 0))
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
@@ -72,7 +83,15 @@ WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
-  AND e."ResourceID" IN "Live" AND e."EventType" <> 0
+  AND e."ResourceID" IN "Live" AND e."EventType" NOT IN (0, 1)
+UNION ALL
+SELECT e.* FROM "VW_SchedulerTable" e
+WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
+  AND e."EventType" = 1 AND e."RecurrenceEnd" >= :StartDate AND e."ResourceID" IN "Live"
+UNION ALL
+SELECT e.* FROM "VW_SchedulerTable" e
+WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
+  AND e."EventType" = 1 AND e."RecurrenceEnd" IS NULL AND e."ResourceID" IN "Live"
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*'
@@ -80,7 +99,9 @@ WHERE NOT coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') = '*
   AND e."ReminderDate" <= strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime', '+1 day')
   AND e."ResourceID" IN "Live"
   AND NOT coalesce((e."Finish" >= :StartDate AND e."Start" <= :EndDate)
-                   OR e."EventType" <> 0, 0)
+                   OR (e."EventType" <> 0
+                       AND (e."EventType" <> 1 OR e."RecurrenceEnd" IS NULL
+                            OR e."RecurrenceEnd" >= :StartDate)), 0)
 UNION ALL
 SELECT e.* FROM "VW_SchedulerTable" e
 WHERE coalesce(:EndDate < :StartDate, 0) AND coalesce(:ResourceIDs, '') <> '*'
