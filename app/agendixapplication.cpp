@@ -15,6 +15,7 @@ AgendixApplication::AgendixApplication(int& argc, char** argv) : QApplication(ar
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     setApplicationDisplayName(QStringLiteral("Agendix"));
     setWindowIcon(applicationIcon());
+    useCommandIconTheme();
     ui::installMessageBoxPrompts();
     security::ChangePasswordDlg::install();
 }
