@@ -41,8 +41,8 @@ const QString kSeparator = QStringLiteral("/");
 
 // The category of the commands of each menu, as the toolbar customisation would group them.
 const QList<std::pair<const char*, const char*>> kCategories{
-    {"bsiFile", "File"},      {"bbResources", "View"},        {"bsiNavigation", "Navigation"},
-    {"bsiUser", "User"},      {"bsiManagement", "Management"}, {"bsiHelp", "Help"}};
+    {"bsiFile", "File"}, {"bbResources", "View"},         {"bsiNavigation", "Navigation"},
+    {"bsiUser", "User"}, {"bsiManagement", "Management"}, {"bsiHelp", "Help"}};
 
 }  // namespace
 
@@ -54,8 +54,7 @@ const QList<TResourcesSchedulerForm::BarLayout>& TResourcesSchedulerForm::MenuLa
          {"bsiFile", "bbResources", "bsiNavigation", "bsiUser", "bsiManagement", "bsiHelp"}},
         {"bsiFile",
          "&File",
-         {"bbNewEvent", "bsiSync", "/", "bbPageSetup", "bbPrintPreview", "bbPrint", "/",
-          "bbExit"}},
+         {"bbNewEvent", "bsiSync", "/", "bbPageSetup", "bbPrintPreview", "bbPrint", "/", "bbExit"}},
         {"bbResources",
          "&View",
          {"bbDay", "bbWorkWeek", "bbWeek", "bbMonth", "/", "bbRefresh", "bsiAutoRefresh", "/",
@@ -120,7 +119,8 @@ void TResourcesSchedulerForm::BuildMenus() {
         menuNamed(QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption))->clear();
     bar->clear();
     for (const BarLayout& entry : layout.mid(1)) {
-        QMenu* menu = menuNamed(QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption));
+        QMenu* menu =
+            menuNamed(QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption));
         menu->setTitle(QString::fromLatin1(entry.caption));
         for (const char* item : entry.entries) {
             const QString name = QString::fromLatin1(item);
@@ -160,11 +160,11 @@ void TResourcesSchedulerForm::BuildToolBars() {
             bar->setObjectName(name);
         }
         bar->clear();
-        const bool large = name == QStringLiteral("barDefault") ||
-                           name == QStringLiteral("barNavigation");
+        const bool large =
+            name == QStringLiteral("barDefault") || name == QStringLiteral("barNavigation");
         // Large buttons show their caption under the picture; the others beside it.
         bar->setToolButtonStyle(name == QStringLiteral("barDefault") ? Qt::ToolButtonTextUnderIcon
-                                : large ? Qt::ToolButtonIconOnly
+                                : large                              ? Qt::ToolButtonIconOnly
                                         : Qt::ToolButtonTextBesideIcon);
         if (large)
             bar->setIconSize(QSize(32, 32));
@@ -275,8 +275,8 @@ void TResourcesSchedulerForm::CreateSyncCommands() {
     connect(pmResources, &QMenu::aboutToShow, this,
             [this] { ui::reportErrors([this] { FillSyncMenu(pmResources); }); });
 
-    bbSync = new QAction(commandIcon(CommandPicture::Synchronize), QStringLiteral("&Synchronize"),
-                         this);
+    bbSync =
+        new QAction(commandIcon(CommandPicture::Synchronize), QStringLiteral("&Synchronize"), this);
     bbSync->setObjectName(QStringLiteral("bbSync"));
     bbSync->setStatusTip(QStringLiteral("Synchronize"));
     bbSync->setToolTip(QStringLiteral("Synchronize"));
@@ -338,8 +338,9 @@ void TResourcesSchedulerForm::CreateHelpCommands() {
 
 QStringList TResourcesSchedulerForm::ManualCandidates() {
     const QDir program(QCoreApplication::applicationDirPath());
-    return {program.filePath(QStringLiteral("manual/index.html")),
-            QDir::cleanPath(program.filePath(QStringLiteral("../share/agendix/manual/index.html")))};
+    return {
+        program.filePath(QStringLiteral("manual/index.html")),
+        QDir::cleanPath(program.filePath(QStringLiteral("../share/agendix/manual/index.html")))};
 }
 
 void TResourcesSchedulerForm::bbManualClick() {

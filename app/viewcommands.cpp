@@ -173,7 +173,6 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
         barDate->selectAll();
     });
     navigation->addAction(goToDate);
-
 }
 
 void TResourcesSchedulerForm::CreateResourcePanel() {
