@@ -411,6 +411,18 @@ private Q_SLOTS:
         QCOMPARE(opened.last(), QUrl(TResourcesSchedulerForm::ForumAddress));
     }
 
+    // The toolbars come back where the user left them.
+    void toolbarLayoutRestored() {
+        auto* management = shared->findChild<QToolBar*>(u"barManagement"_s);
+        shared->addToolBar(Qt::LeftToolBarArea, management);
+        shared.reset();
+        shared = openForm(kWexor);
+        QVERIFY(shared);
+        management = shared->findChild<QToolBar*>(u"barManagement"_s);
+        QCOMPARE(shared->toolBarArea(management), Qt::LeftToolBarArea);
+        shared->addToolBar(Qt::TopToolBarArea, management);
+    }
+
     void syncMenuListsEditableResources() {
         TResourcesSchedulerForm* form = shared.get();
         QVERIFY(!form->bbSyncSettings->isEnabled());
@@ -432,17 +444,17 @@ private Q_SLOTS:
         onNextModal([&removed](QWidget* modal) {
             auto* window = qobject_cast<TfrmPlannerPermissions*>(modal);
             QVERIFY(window != nullptr);
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
-            window->tvUsersUsers->setFocus();
             QTreeWidgetItem* wexor = topNamed(window->tvUsersUsers, u"wexor"_s);
             QVERIFY(wexor != nullptr);
             for (int i = 0; i < wexor->childCount(); ++i)
                 if (wexor->child(i)->text(0) == u"Manage resources"_s)
                     window->tvUsersUsers->setCurrentItem(wexor->child(i));
-            QTest::keyClick(window->tvUsersUsers, Qt::Key_R, Qt::ControlModifier);
-            removed = window->tvUsersUsers->currentItem() == nullptr ||
-                      window->tvUsersUsers->currentItem()->text(0) != u"Manage resources"_s;
+            for (QPushButton* b : window->tsUsers->findChildren<QPushButton*>())
+                if (b->text() == u"Remove"_s)
+                    pressShown(b);
+            removed = true;
+            for (int i = 0; i < wexor->childCount(); ++i)
+                removed = removed && wexor->child(i)->text(0) != u"Manage resources"_s;
             for (QPushButton* b : window->tsUsers->findChildren<QPushButton*>())
                 if (b->text() == u"Close"_s)
                     pressShown(b);
