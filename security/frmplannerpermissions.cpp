@@ -447,50 +447,48 @@ void TfrmPlannerPermissions::RemoveSelected(int index) {
     FillMembership();
 }
 
-void TfrmPlannerPermissions::AddUser() {
-    TdlgEditUser dialog(this, editor_, QString());
+namespace {
+
+// Runs a user or group dialog over `original` (empty: a new one); on OK refills the page and
+// selects what was saved.
+template <typename Dialog>
+bool runAccountDialog(QWidget* parent, PermissionsEditor& editor, const QString& original,
+                      QTreeWidget* tree, const std::function<void()>& refill) {
+    Dialog dialog(parent, editor, original);
     if (dialog.exec() != QDialog::Accepted)
-        return;
-    FillUsers();
-    if (QTreeWidgetItem* item = topLevelNamed(tvUsersUsers, dialog.SavedName()))
-        tvUsersUsers->setCurrentItem(item);
-    FillMembership();
+        return false;
+    refill();
+    if (QTreeWidgetItem* item = topLevelNamed(tree, dialog.SavedName()))
+        tree->setCurrentItem(item);
+    return true;
+}
+
+}  // namespace
+
+void TfrmPlannerPermissions::AddUser() {
+    if (runAccountDialog<TdlgEditUser>(this, editor_, QString(), tvUsersUsers,
+                                       [this] { FillUsers(); }))
+        FillMembership();
 }
 
 void TfrmPlannerPermissions::EditUser() {
     const QString name = selectedRoot(UsersPage);
-    if (name.isEmpty())
-        return;
-    TdlgEditUser dialog(this, editor_, name);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    FillUsers();
-    if (QTreeWidgetItem* item = topLevelNamed(tvUsersUsers, dialog.SavedName()))
-        tvUsersUsers->setCurrentItem(item);
-    FillMembership();
+    if (!name.isEmpty() &&
+        runAccountDialog<TdlgEditUser>(this, editor_, name, tvUsersUsers, [this] { FillUsers(); }))
+        FillMembership();
 }
 
 void TfrmPlannerPermissions::AddGroup() {
-    TdlgEditGroup dialog(this, editor_, QString());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    FillGroups();
-    if (QTreeWidgetItem* item = topLevelNamed(tvGroupsGroups, dialog.SavedName()))
-        tvGroupsGroups->setCurrentItem(item);
-    FillMembership();
+    if (runAccountDialog<TdlgEditGroup>(this, editor_, QString(), tvGroupsGroups,
+                                        [this] { FillGroups(); }))
+        FillMembership();
 }
 
 void TfrmPlannerPermissions::EditGroup() {
     const QString name = selectedRoot(GroupsPage);
-    if (name.isEmpty())
-        return;
-    TdlgEditGroup dialog(this, editor_, name);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    FillGroups();
-    if (QTreeWidgetItem* item = topLevelNamed(tvGroupsGroups, dialog.SavedName()))
-        tvGroupsGroups->setCurrentItem(item);
-    FillMembership();
+    if (!name.isEmpty() && runAccountDialog<TdlgEditGroup>(this, editor_, name, tvGroupsGroups,
+                                                           [this] { FillGroups(); }))
+        FillMembership();
 }
 
 void TfrmPlannerPermissions::CopyPermissions(int index) {

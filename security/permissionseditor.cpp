@@ -272,32 +272,67 @@ QString PermissionsEditor::GroupProblem(const QString& original, const GroupReco
     return {};
 }
 
+// Moves the grants of a renamed user or group: they are detail rows of its row, so they are
+// taken off the old name before the rename and given to the new name after it.
+class PermissionsEditor::GrantMove {
+public:
+    GrantMove(PermissionsEditor& editor, Holder holder, const QString& from, const QString& to)
+        : editor_(editor), holder_(holder), from_(from) {
+        if (from_.isEmpty() || from_ == to)
+            return;
+        grants_ = editor_.Grants(holder_, from_);
+        const bool user = holder_ == Holder::User;
+        editor_.DeleteWhere(user ? editor_.dataSets_.userAccess : editor_.dataSets_.groupAccess,
+                            user ? kUserName : kGroupName, from_);
+        editor_.LocateHolder(holder_, from_);
+    }
+    ~GrantMove() {
+        if (done_ || grants_.isEmpty())
+            return;
+        // The rename failed: the grants go back to the old name as far as they can.
+        try {
+            editor_.GrantAll(holder_, from_, grants_);
+        } catch (const AgendixError&) {
+        }
+    }
+    GrantMove(const GrantMove&) = delete;
+    GrantMove& operator=(const GrantMove&) = delete;
+
+    // The row was renamed: grants and memberships follow it.
+    void renamed(const QString& to) {
+        done_ = true;
+        if (from_.isEmpty() || from_ == to)
+            return;
+        editor_.GrantAll(holder_, to, grants_);
+        editor_.RenameIn(editor_.dataSets_.groupMembers,
+                         holder_ == Holder::User ? kUserName : kGroupName, from_, to);
+    }
+
+private:
+    PermissionsEditor& editor_;
+    Holder holder_;
+    QString from_;
+    QStringList grants_;
+    bool done_ = false;
+};
+
+QString PermissionsEditor::StoredName(Holder holder, const QString& original) {
+    if (original.isEmpty())
+        return {};
+    if (!LocateHolder(holder, original))
+        throw DatabaseError((holder == Holder::User
+                                 ? QStringLiteral("The account \"%1\" no longer exists.")
+                                 : QStringLiteral("The group \"%1\" no longer exists."))
+                                .arg(original));
+    return holder == Holder::User ? dataSets_.users->fieldByName(kLoginName).asString()
+                                  : dataSets_.groups->fieldByName(kGroupName).asString();
+}
+
 void PermissionsEditor::SaveUser(const QString& original, const UserRecord& record) {
     openAll(dataSets_);
     db::DataSet* users = dataSets_.users;
     const QString name = record.loginName.trimmed();
-    // The grants name the account: a renamed account takes them along. They are detail rows
-    // of the account's row, so they are moved by deleting and granting again.
-    QStringList grants;
-    QString previous;
-    if (!original.isEmpty()) {
-        if (!LocateHolder(Holder::User, original))
-            throw DatabaseError(
-                QStringLiteral("The account \"%1\" no longer exists.").arg(original));
-        previous = users->fieldByName(kLoginName).asString();
-        if (previous != name) {
-            grants = Grants(Holder::User, previous);
-            DeleteWhere(dataSets_.userAccess, kUserName, previous);
-            LocateHolder(Holder::User, previous);
-        }
-    }
-    auto restoreGrants = qScopeGuard([&] {
-        // The rename failed: the grants go back to the old name as far as they can.
-        try {
-            GrantAll(Holder::User, previous, grants);
-        } catch (const AgendixError&) {
-        }
-    });
+    GrantMove move(*this, Holder::User, StoredName(Holder::User, original), name);
     if (original.isEmpty()) {
         const QDateTime now = clock_();
         users->append();
@@ -322,36 +357,14 @@ void PermissionsEditor::SaveUser(const QString& original, const UserRecord& reco
         cancel.dismiss();
     }
     postOrCancel(users);
-    restoreGrants.dismiss();
-    if (previous.isEmpty() || previous == name)
-        return;
-    GrantAll(Holder::User, name, grants);
-    RenameIn(dataSets_.groupMembers, kUserName, previous, name);
+    move.renamed(name);
 }
 
 void PermissionsEditor::SaveGroup(const QString& original, const GroupRecord& record) {
     openAll(dataSets_);
     db::DataSet* groups = dataSets_.groups;
     const QString name = record.groupName.trimmed();
-    QStringList grants;
-    QString previous;
-    if (!original.isEmpty()) {
-        if (!LocateHolder(Holder::Group, original))
-            throw DatabaseError(QStringLiteral("The group \"%1\" no longer exists.").arg(original));
-        previous = groups->fieldByName(kGroupName).asString();
-        if (previous != name) {
-            grants = Grants(Holder::Group, previous);
-            DeleteWhere(dataSets_.groupAccess, kGroupName, previous);
-            LocateHolder(Holder::Group, previous);
-        }
-    }
-    auto restoreGrants = qScopeGuard([&] {
-        // The rename failed: the grants go back to the old name as far as they can.
-        try {
-            GrantAll(Holder::Group, previous, grants);
-        } catch (const AgendixError&) {
-        }
-    });
+    GrantMove move(*this, Holder::Group, StoredName(Holder::Group, original), name);
     if (original.isEmpty())
         groups->append();
     else
@@ -363,9 +376,5 @@ void PermissionsEditor::SaveGroup(const QString& original, const GroupRecord& re
         cancel.dismiss();
     }
     postOrCancel(groups);
-    restoreGrants.dismiss();
-    if (previous.isEmpty() || previous == name)
-        return;
-    GrantAll(Holder::Group, name, grants);
-    RenameIn(dataSets_.groupMembers, kGroupName, previous, name);
+    move.renamed(name);
 }

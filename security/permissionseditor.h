@@ -90,6 +90,10 @@ public:
     void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
 private:
+    class GrantMove;
+    // The stored name of the user or group being edited (empty for a new one); throws when the
+    // row is gone.
+    QString StoredName(Holder holder, const QString& original);
     bool LocateHolder(Holder holder, const QString& name);
     void RenameIn(db::DataSet* dataSet, const QString& field, const QString& from,
                   const QString& to);
