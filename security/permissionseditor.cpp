@@ -349,7 +349,8 @@ void PermissionsEditor::SaveUser(const QString& original, const UserRecord& reco
         auto cancel = qScopeGuard([users] { users->cancel(); });
         users->fieldByName(kLoginName).setValue(name);
         users->fieldByName(QStringLiteral("FullName")).setValue(record.fullName);
-        users->fieldByName(QStringLiteral("Enabled")).setValue(record.enabled);
+        // Stored as a number on every backend.
+        users->fieldByName(QStringLiteral("Enabled")).setValue(record.enabled ? 1 : 0);
         if (original.isEmpty() || record.password.has_value())
             users->fieldByName(QStringLiteral("Password"))
                 .setValue(

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -324,9 +325,13 @@ private Q_SLOTS:
                            prompts == QStringList{QStringLiteral("Passwords do not match.")};
             dialog->findChild<QLineEdit*>(QStringLiteral("edtVerifyPassword"))->setText(u"one"_s);
             QTest::keyClick(dialog, Qt::Key_Return);
+            // Refused for another reason: the test fails on the prompts, it does not hang.
+            if (dialog->isVisible())
+                static_cast<QDialog*>(dialog)->reject();
         });
         testsupport::pressShown(pageButton(f.tsUsers, QStringLiteral("Add User...")));
         QVERIFY(mismatchSeen);
+        QCOMPARE(prompts, QStringList{QStringLiteral("Passwords do not match.")});
         const QString stored = fx->userValue(u"carl"_s, u"Password"_s).toString();
         QVERIFY(security::PasswordHash::isHash(stored));
         QCOMPARE(security::PasswordHash::verify(stored, u"one"_s), security::PasswordCheck::Match);
@@ -338,6 +343,8 @@ private Q_SLOTS:
         onNextModal([](QWidget* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("edtLoginName"))->setText(u"annie"_s);
             QTest::keyClick(dialog, Qt::Key_Return);
+            if (dialog->isVisible())
+                static_cast<QDialog*>(dialog)->reject();
         });
         testsupport::pressShown(pageButton(f.tsUsers, QStringLiteral("Edit User...")));
         QCOMPARE(userGrants(u"annie"_s, kManageCustomFields), 1);
