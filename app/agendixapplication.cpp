@@ -1,6 +1,7 @@
 #include "agendixapplication.h"
 
 #include "commandpictures.h"
+#include "filelocations.h"
 
 #include "platform/security/changepassworddlg.h"
 #include "platform/ui/errorreport.h"
@@ -14,6 +15,8 @@ AgendixApplication::AgendixApplication(int& argc, char** argv) : QApplication(ar
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     setApplicationDisplayName(QStringLiteral("Agendix"));
+    // Wayland shells find the desktop entry, and with it the icon, by this name.
+    setDesktopFileName(QLatin1String(kDesktopFileId));
     setWindowIcon(applicationIcon());
     useCommandIconTheme();
     ui::installMessageBoxPrompts();

@@ -1,6 +1,5 @@
 #include "eventeditorform.h"
 
-#include "checkcombobox.h"
 #include "customfieldeditors.h"
 
 #include "data/customfieldsmanager.h"
@@ -8,6 +7,7 @@
 #include "platform/db/errors.h"
 #include "platform/scheduler/schedulerevent.h"
 #include "platform/scheduler/schedulerstorage.h"
+#include "platform/ui/checkcombobox.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/promptservice.h"
 

@@ -1,4 +1,5 @@
 #include "agendixapplication.h"
+#include "filelocations.h"
 #include "resourcesschedulerform.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<TResourcesSchedulerForm> form;
         try {
             form = std::make_unique<TResourcesSchedulerForm>(
-                TResourcesSchedulerForm::SettingsDirectory());
+                FileLocations::forProgram(QCoreApplication::applicationDirPath()));
         } catch (...) {
             AgendixApplication::showCurrentException();
             return 0;

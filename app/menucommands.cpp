@@ -74,7 +74,7 @@ const QList<TResourcesSchedulerForm::BarLayout>& TResourcesSchedulerForm::MenuLa
         {"bsiAutoRefresh",
          "Refresh every",
          {"bbAutoRefresh", "/", "bbRefreshEvery1", "bbRefreshEvery2", "bbRefreshEvery5",
-          "bbRefreshEvery10"}},
+          "bbRefreshEvery10", "bbRefreshEvery15"}},
         {"bsiGroupBy", "&Group by", {"bbResource", "bbDate"}},
         {"bsiViewPosition", "Scheduler &position", {"bbAtRight", "bbAtLeft"}},
     };

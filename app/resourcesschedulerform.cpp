@@ -1,6 +1,7 @@
 #include "resourcesschedulerform.h"
 
 #include "commandpictures.h"
+#include "filelocations.h"
 #include "listviewfiller.h"
 
 #include "version.h"
@@ -33,7 +34,6 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -82,16 +82,10 @@ TResourcesSchedulerForm* TResourcesSchedulerForm::instance() {
     return mainWindow;
 }
 
-QString TResourcesSchedulerForm::SettingsDirectory() {
-    const QString exe = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exe).isWritable())
-        return exe;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return config;
-}
-
 TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirectory, QWidget* owner)
+    : TResourcesSchedulerForm(FileLocations::inFolder(settingsDirectory), owner) {}
+
+TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations, QWidget* owner)
     : QMainWindow(owner), Scheduler(nullptr), Storage(nullptr), LoginDlg(nullptr) {
     mainWindow = this;
     // The window and its designed components.
@@ -111,10 +105,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     LoginDlg = new security::LoginDlg(this);
     CreateResourcePanel();
     CreateCommands();
-    // The two settings files beside the program.
-    const QDir dir(settingsDirectory);
-    layoutFileName = dir.filePath(QStringLiteral("Layout.ini"));
-    settingsFile_ = std::make_unique<ui::IniFile>(dir.filePath(QStringLiteral("Settings.ini")));
+    // The two settings files.
+    layoutFileName = locations.layoutFile();
+    settingsFile_ = std::make_unique<ui::IniFile>(locations.settingsFile());
     // The title names the version.
     setWindowTitle(QApplication::applicationName().isEmpty()
                        ? QStringLiteral("Agendix, Version ") + QStringLiteral(AGENDIX_VERSION)
@@ -129,6 +122,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     statusPanels_->CreateStatusPanels();
     // The data module, with the security manager over its tables.
     frmDM_ = std::make_unique<TfrmDM>(settingsFile_.get(), this, PasswordStore::keyring());
+    frmDM_->setEmbeddedDatabaseFile(locations.embeddedDatabaseFile());
+    if (!locations.siteSettingsFile.isEmpty())
+        frmDM_->applySiteDefaults(ui::IniFile(locations.siteSettingsFile));
     CreateCustomFields();
     securityManager_ = std::make_unique<TPlannerSecurityManager>(security::SecurityDataSets{
         frmDM_->ADOUsers, frmDM_->ADOUserAccess, frmDM_->ADOGroups, frmDM_->ADOGroupAccess,
@@ -146,6 +142,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
     Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
     connect(Storage, &scheduler::SchedulerStorage::eventInserting, this,
             [this](scheduler::SchedulerEvent* event) {
+                // Stamped before the row is written, so the owner is saved with it.
                 event->setCustomValue(QStringLiteral("OwnerID"), securityManager_->CurrentUserId());
             });
     // Connect (with the schema check); a refused connection ends the start quietly.
@@ -166,6 +163,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
               settingsFile_->readInteger(kView, QStringLiteral("resIconHeight"), 64)));
     resourceListFiller =
         std::make_unique<ListViewFiller>(ResourcesListView, frmDM_->ResourcesDataSet);
+    // The search results appear with a search; the search works on the loaded events.
+    dpSearchResults->hide();
+    ConnectSearchFrame();
     // The first start names the default account.
     if (settingsFile_->readBool(kSettings, QStringLiteral("FirstRun"), true))
         ui::PromptService::information(
@@ -209,6 +209,10 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const QString& settingsDirector
 
 TResourcesSchedulerForm::~TResourcesSchedulerForm() {
     Storage->reminders()->stop();
+    // The panels hear nothing more of a window being taken apart.
+    Storage->disconnect(this);
+    if (dpTaskPad != nullptr)
+        dpTaskPad->disconnect(this);
     if (ResourcesListView != nullptr)
         ResourcesListView->selectionModel()->disconnect(this);
     resourceListFiller.reset();
@@ -255,41 +259,8 @@ void TResourcesSchedulerForm::CreateCommands() {
     CreateViewCommands(view, navigation);
     CreateReminderCommands(view);
 
-    QAction* refresh = new QAction(QStringLiteral("&Refresh"), this);
-    view->addAction(refresh);
-    refresh->setObjectName(QStringLiteral("bbRefresh"));
-    refresh->setStatusTip(QStringLiteral("Refresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setIcon(commandIcon(CommandPicture::Refresh));
-    refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    refresh->setShortcutContext(Qt::ApplicationShortcut);
-    connectCommand(refresh, [this] { bbRefreshClick(); });
-    auto* every = new QMenu(QStringLiteral("Refresh every"), view);
-    view->addMenu(every);
-    every->setObjectName(QStringLiteral("bsiAutoRefresh"));
-    bbAutoRefresh = every->addAction(QStringLiteral("Enable"));
-    bbAutoRefresh->setObjectName(QStringLiteral("bbAutoRefresh"));
-    bbAutoRefresh->setStatusTip(QStringLiteral("Enable"));
-    bbAutoRefresh->setCheckable(true);
-    bbAutoRefresh->setChecked(true);
-    connectCommand(bbAutoRefresh, [this] { bbAutoRefreshClick(); });
-    auto* group = new QActionGroup(this);
-    group->setExclusive(true);
-    const QList<std::pair<int, QString>> intervals{{1, QStringLiteral("1 minute")},
-                                                   {2, QStringLiteral("2 minutes")},
-                                                   {5, QStringLiteral("5 minutes")},
-                                                   {10, QStringLiteral("10 minutes")}};
-    for (const auto& [minutes, caption] : intervals) {
-        QAction* a = every->addAction(caption);
-        a->setObjectName(QStringLiteral("bbRefreshEvery%1").arg(minutes));
-        a->setStatusTip(QStringLiteral("Refresh every ") + caption);
-        a->setCheckable(true);
-        a->setData(minutes * 60000);
-        a->setChecked(minutes == 5);
-        group->addAction(a);
-        refreshIntervals << a;
-        connectCommand(a, [this, a] { bbRefreshEveryClick(a); });
-    }
+    CreateRefreshCommands(view);
+    CreateDockPanels(view);
 
     QMenu* user = menuBar()->addMenu(QStringLiteral("&User"));
     user->setObjectName(QStringLiteral("bsiUser"));
@@ -452,20 +423,6 @@ void TResourcesSchedulerForm::WriteLayout() {
 }
 
 // --- commands ---
-
-void TResourcesSchedulerForm::bbRefreshClick() {
-    frmDM_->RefreshAll();
-}
-
-void TResourcesSchedulerForm::bbAutoRefreshClick() {
-    frmDM_->SetAutoRefresh(bbAutoRefresh->isChecked());
-}
-
-void TResourcesSchedulerForm::bbRefreshEveryClick(QAction* action) {
-    frmDM_->SetAutoRefresh(false);
-    frmDM_->SetAutoRefresh(true);
-    frmDM_->timerRefresh->setInterval(action->data().toInt());
-}
 
 void TResourcesSchedulerForm::bbExitClick() {
     // Ends at once, without the closing steps.

@@ -28,6 +28,10 @@ class QDockWidget;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QStandardItemModel;
+class QTableView;
+class TEventSearchFrame;
+class TaskPadModel;
 class QTimer;
 class QToolBar;
 class TfrmDM;
@@ -51,6 +55,7 @@ class LoginDlg;
 namespace ui {
 class IniFile;
 }
+struct FileLocations;
 
 // The main window: owns the settings file, creates the data module, has it connect, runs the
 // login, restores the user's view and lets the first events load; saves the view when closed
@@ -58,16 +63,14 @@ class IniFile;
 class TResourcesSchedulerForm : public QMainWindow, public DataModuleHost {
     Q_OBJECT
 public:
-    // `settingsDirectory` holds Settings.ini and Layout.ini (the executable's folder, or the
-    // per-user configuration folder where that cannot be written).
+    // The settings files, the embedded database and the site defaults where `locations` says.
+    explicit TResourcesSchedulerForm(const FileLocations& locations, QWidget* owner = nullptr);
+    // Settings.ini, Layout.ini and the embedded database in one folder.
     explicit TResourcesSchedulerForm(const QString& settingsDirectory, QWidget* owner = nullptr);
     ~TResourcesSchedulerForm() override;
 
     // Construction stopped (no connection, or no login): the window must not be shown.
     bool Aborted() const { return aborted_; }
-
-    // Where the settings files go when the executable's folder cannot be written.
-    static QString SettingsDirectory();
 
     // One asking of the login dialog, replaced in tests (fills the name and password, returns
     // false for Cancel). Empty: the real dialog.
@@ -190,6 +193,25 @@ public:
     void bbPrintPreviewClick();
     void bbPrintClick();
 
+    // --- dock panels ---
+    // Shows the resources (0), task pad (1), search (2) or search results (3) panel.
+    void dockPanelViewClick(int number);
+    // The task pad's focused event: the scheduler goes to it and the editor opens it.
+    void TaskPadDBTableViewDblClick();
+    // The focused search result: its resource is shown, its day and the event selected.
+    void gridSearchResultsTableViewDblClick();
+    QDockWidget* dpTaskPad = nullptr;
+    QDockWidget* dpSearch = nullptr;
+    QDockWidget* dpSearchResults = nullptr;
+    QAction* bbViewTaskPad = nullptr;
+    QAction* bbViewSearch = nullptr;
+    QAction* bbViewSearchResults = nullptr;
+    QTableView* TaskPad = nullptr;
+    TaskPadModel* taskPadModel = nullptr;
+    QTableView* gridSearchResults = nullptr;
+    QStandardItemModel* searchResultsModel = nullptr;
+    TEventSearchFrame* eventSearchFrame = nullptr;
+
     // --- reminders ---
     // Suppresses the reminder unless the user holds "Reminders of " its resource's name.
     void StorageRemindersAlertReminder(const scheduler::Reminder& reminder, bool& handled);
@@ -291,6 +313,14 @@ private:
     void CreateResourceCommands(QMenu* configuration);
     void CreateResourcePanel();
     void CreateReminderCommands(QMenu* view);
+    void CreateRefreshCommands(QMenu* view);
+    void CreateDockPanels(QMenu* view);
+    // The side panels' title bars, with the button that folds a panel to its title.
+    void addPanelTitleBar(QDockWidget* panel);
+    // The search frame works on the storage and the data manager; its results fill the grid.
+    void ConnectSearchFrame();
+    // Lists the storage's events again (none while the task pad is hidden).
+    void RefillTaskPad();
     // The reminders of a logged-in user are checked; nobody's are kept after a logout.
     void StartReminders();
     void StopReminders();

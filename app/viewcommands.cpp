@@ -78,8 +78,7 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
     bbViewResources =
         command(this, "bbViewResources", QStringLiteral("Re&sources"), QStringLiteral("Resources"));
     connectCommand(bbViewResources, [this] {
-        dpResources->show();
-        dpResources->raise();
+        dockPanelViewClick(0);
         ResourcesListView->setFocus();
     });
     view->addAction(bbViewResources);

@@ -10,6 +10,8 @@
 // statement while the rows are read; reading the rows counts to the rest of the command.
 //
 //   navigate_bench [--rounds N] [--backend sqlite|postgresql] [--no-parallel-query]
+#include "benchwindow.h"
+
 #include "app/resourcesschedulerform.h"
 #include "common/raiibeginupdate.h"
 #include "data/frmdm.h"
@@ -330,26 +332,10 @@ void run(db::Provider provider, int rounds, bool serialQueries) {
                     clock.elapsed() / 1e3);
     }
     QTemporaryDir folder;
-    {
-        ui::IniFile ini(folder.filePath(QStringLiteral("Settings.ini")));
-        const db::ConnectionSettings& s = database.settings();
-        const QString section = QStringLiteral("Settings");
-        ini.writeString(section, QStringLiteral("Provider"), db::providerName(s.provider));
-        ini.writeString(section, QStringLiteral("DataSource"), s.server);
-        ini.writeString(section, QStringLiteral("DataBase"), s.database);
-        ini.writeString(section, QStringLiteral("UserID"), s.user);
-        ini.writeString(section, QStringLiteral("PassWord"), s.password);
-    }
-
-    TResourcesSchedulerForm::loginAsk = [](QString& user, QString& password) {
-        user = QStringLiteral("wexor");
-        password = QStringLiteral("wexor");
-        return true;
-    };
-    TResourcesSchedulerForm form(folder.path());
-    TResourcesSchedulerForm::loginAsk = nullptr;
-    if (form.Aborted())
-        throw AgendixError(QStringLiteral("the main window did not start"));
+    benchwindow::writeConnectionSettings(folder.path(), database.settings());
+    const std::unique_ptr<TResourcesSchedulerForm> window =
+        benchwindow::startMainWindow(folder.path());
+    TResourcesSchedulerForm& form = *window;
     form.frmDM()->SetAutoRefresh(false);
     if (serialQueries && provider == db::Provider::PostgreSQL) {
         // To compare: the server plans the week's query for parallel workers, whose start-up
@@ -400,20 +386,14 @@ void run(db::Provider provider, int rounds, bool serialQueries) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does: without TZ every local time conversion re-reads the zone file.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+    benchwindow::prepareEnvironment();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption roundsOption(QStringLiteral("rounds"),
                                           QStringLiteral("Timed rounds per step."),
                                           QStringLiteral("N"), QStringLiteral("30"));
-    const QCommandLineOption backendOption(QStringLiteral("backend"),
-                                           QStringLiteral("sqlite or postgresql (default: both)"),
-                                           QStringLiteral("name"));
+    const QCommandLineOption backendOption = benchwindow::backendOption();
     const QCommandLineOption serialOption(
         QStringLiteral("no-parallel-query"),
         QStringLiteral("PostgreSQL: no parallel plans on the window's connection."));
@@ -422,24 +402,8 @@ int main(int argc, char** argv) {
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const QString only = parser.value(backendOption).toLower();
 
-    // Anything the window would ask or report is printed and answered with OK.
-    ui::PromptService::ScopedHandler prompts([](const ui::Prompt& p) {
-        std::fprintf(stderr, "prompt: %s\n", qPrintable(p.text));
-        return ui::PromptButton::Ok;
+    const ui::PromptService::ScopedHandler prompts = benchwindow::printPrompts();
+    return benchwindow::runBackends("navigate_bench", only, [&](db::Provider provider) {
+        run(provider, rounds, provider == db::Provider::PostgreSQL && parser.isSet(serialOption));
     });
-    try {
-        if (only.isEmpty() || only == u"sqlite")
-            run(db::Provider::SQLite, rounds, false);
-        if (only.isEmpty() || only == u"postgresql") {
-            QString reason;
-            if (testsupport::backendAvailable(db::Provider::PostgreSQL, &reason))
-                run(db::Provider::PostgreSQL, rounds, parser.isSet(serialOption));
-            else
-                std::printf("PostgreSQL skipped: %s\n", qPrintable(reason));
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "navigate_bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
 }

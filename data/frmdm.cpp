@@ -27,6 +27,20 @@
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
+const QString kPassWord = QStringLiteral("PassWord");
+
+// The connection's keys but the password.
+ConnectionParams readConnectionKeys(const ui::IniFile& file) {
+    const auto read = [&file](const QString& key) {
+        return ConnectionParams::Trimmed(file.readString(kSettings, key, QString()));
+    };
+    ConnectionParams params;
+    params.SetUserID(read(QStringLiteral("UserID")));
+    params.SetDataBase(read(QStringLiteral("DataBase")));
+    params.SetDataSource(read(QStringLiteral("DataSource")));
+    params.SetProvider(read(QStringLiteral("Provider")));
+    return params;
+}
 constexpr int kConnectTimeout = 15;
 
 // The storage's update bracket, through the main window. Closing it reloads the storage, which
@@ -74,19 +88,30 @@ TfrmDM::TfrmDM(ui::IniFile* settingsFile, DataModuleHost* host,
     queryLogger_ = std::make_unique<QueryLogger>(settingsFile_->fileName());
     configureDataSets();
 
-    const auto read = [this](const QString& key) {
-        return ConnectionParams::Trimmed(settingsFile_->readString(kSettings, key, QString()));
-    };
-    connectionParams.SetUserID(read(QStringLiteral("UserID")));
-    connectionParams.SetPassWord(read(QStringLiteral("PassWord")));
-    connectionParams.SetDataBase(read(QStringLiteral("DataBase")));
-    connectionParams.SetDataSource(read(QStringLiteral("DataSource")));
-    connectionParams.SetProvider(read(QStringLiteral("Provider")));
+    connectionParams = readConnectionKeys(*settingsFile_);
+    connectionParams.SetPassWord(
+        ConnectionParams::Trimmed(settingsFile_->readString(kSettings, kPassWord, QString())));
+    readStoredPassword();
+    DataModuleCreate();
+}
+
+void TfrmDM::readStoredPassword() {
     if (connectionParams.GetPassWord().isEmpty() && passwordStore_) {
         if (auto stored = passwordStore_->read(passwordAccount()))
             connectionParams.SetPassWord(*stored);
     }
-    DataModuleCreate();
+}
+
+void TfrmDM::applySiteDefaults(const ui::IniFile& siteSettings) {
+    ConnectionParams own = readConnectionKeys(*settingsFile_);
+    if (own != ConnectionParams{})
+        return;
+    const ConnectionParams site = readConnectionKeys(siteSettings);
+    if (site == ConnectionParams{})
+        return;
+    siteDefaults_ = site;
+    connectionParams = site;
+    readStoredPassword();
 }
 
 void TfrmDM::DataModuleCreate() {
@@ -130,15 +155,20 @@ void TfrmDM::saveSettings() noexcept {
     settingsSaved_ = true;
     try {
         const ConnectionParams& p = connectionParams;
-        settingsFile_->writeString(kSettings, QStringLiteral("UserID"), p.GetUserID());
+        ConnectionParams withoutPassword = p;
+        withoutPassword.SetPassWord({});
+        const bool fromSite = siteDefaults_ && withoutPassword == *siteDefaults_;
+        if (!fromSite)
+            settingsFile_->writeString(kSettings, QStringLiteral("UserID"), p.GetUserID());
         // The password goes to the keyring where there is one; otherwise into the settings
         // file, which is then made readable by its owner only.
         const bool inKeyring = !p.GetPassWord().isEmpty() && passwordStore_ &&
                                passwordStore_->write(passwordAccount(), p.GetPassWord());
         if (!inKeyring && !p.GetPassWord().isEmpty())
             settingsFile_->restrictToOwner();
-        settingsFile_->writeString(kSettings, QStringLiteral("PassWord"),
-                                   inKeyring ? QString() : p.GetPassWord());
+        settingsFile_->writeString(kSettings, kPassWord, inKeyring ? QString() : p.GetPassWord());
+        if (fromSite)
+            return;
         settingsFile_->writeString(kSettings, QStringLiteral("DataBase"), p.GetDataBase());
         settingsFile_->writeString(kSettings, QStringLiteral("DataSource"), p.GetDataSource());
         settingsFile_->writeString(kSettings, QStringLiteral("Provider"), p.GetProvider());
@@ -154,6 +184,8 @@ QString TfrmDM::passwordAccount() const {
 }
 
 QString TfrmDM::embeddedDatabaseFile() const {
+    if (!embeddedDatabaseFile_.isEmpty())
+        return embeddedDatabaseFile_;
     return QFileInfo(settingsFile_->fileName())
         .absoluteDir()
         .filePath(QStringLiteral("Agendix.db"));

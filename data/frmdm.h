@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PasswordStore;
 class QueryLogger;
@@ -44,8 +45,16 @@ public:
     TfrmDM(const TfrmDM&) = delete;
     TfrmDM& operator=(const TfrmDM&) = delete;
 
-    // The file of the embedded default database: Agendix.db beside the settings file.
+    // The file of the embedded default database: Agendix.db beside the settings file unless
+    // another was set (an installed program keeps it in the user's data folder).
     QString embeddedDatabaseFile() const;
+    void setEmbeddedDatabaseFile(const QString& file) { embeddedDatabaseFile_ = file; }
+
+    // An administrator's defaults for the connection (provider, server, database, user) from
+    // `siteSettings`, taken when the user's settings name none of them. A password there is
+    // ignored: that file is readable by every user. Taken values are not written into the
+    // user's settings, so a later change of the site file reaches the user.
+    void applySiteDefaults(const ui::IniFile& siteSettings);
 
     // Opens the connection (creating the embedded default database when it is meant and missing)
     // and loads everything. On a database error: the message (for a refused file its reason),
@@ -126,6 +135,8 @@ private:
     void openConnectionOnce();
     void ensureEmbeddedDatabase();
     QString passwordAccount() const;
+    // The keyring's password for the connection when the settings gave none.
+    void readStoredPassword();
 
     void myConAfterConnect();
     void myConBeforeDisconnect();
@@ -147,6 +158,9 @@ private:
     void setStatus(const QString& text, int imageIndex);
 
     ui::IniFile* settingsFile_;
+    QString embeddedDatabaseFile_;
+    // The connection as taken from the site defaults, without the password.
+    std::optional<ConnectionParams> siteDefaults_;
     DataModuleHost* host_;
     std::unique_ptr<PasswordStore> passwordStore_;
     std::unique_ptr<SchedulerDataManager> dataManager_;

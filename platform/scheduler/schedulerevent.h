@@ -181,6 +181,7 @@ private:
     int recurrenceIndex_ = -1;
     int resourceId_ = 0;
     int reminderMinutes_ = 15;
+    int rowHint_ = -1;  // the dataset row it was last read from or written to
     quint32 dirty_ = 0;
     quint16 editCount_ = 0;
     quint16 customCount_ = 0;

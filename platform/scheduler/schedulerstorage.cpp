@@ -398,6 +398,7 @@ void SchedulerStorage::readEvents() {
     for (int row = 0; row < count; ++row) {
         auto event = std::unique_ptr<SchedulerEvent>(new SchedulerEvent(this));
         readEvent(*event, columns, row);
+        event->rowHint_ = row;
         event->flags_ |= SchedulerEvent::kStored;
         byId_.push_back(event.get());
         eventList_.push_back(std::move(event));
@@ -567,6 +568,19 @@ SchedulerEvent* SchedulerStorage::createEvent() {
     return newEvents_.back().get();
 }
 
+bool SchedulerStorage::locateEvent(const SchedulerEvent& event) {
+    // A search reads every row: with many writes in a row (a synchronisation) the row the event
+    // was last seen on is nearly always still right, and checking it costs one value.
+    db::DataSet& ds = *events_;
+    const int hint = event.rowHint_;
+    if (hint >= 0 && hint < ds.recordCount() &&
+        uuidOf(ds.valueAt(hint, ds.fieldByName(eventMap_.id))) == event.id_) {
+        ds.setRecNo(hint + 1);
+        return true;
+    }
+    return locateEvent(event.id_);
+}
+
 bool SchedulerStorage::locateEvent(const QUuid& id) {
     db::DataSet& ds = *events_;
     const db::Field& field = ds.fieldByName(eventMap_.id);
@@ -658,7 +672,7 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
         if (inserting) {
             ds.append();
         } else {
-            if (!locateEvent(event->id_))
+            if (!locateEvent(*event))
                 throw AgendixError(QStringLiteral("The event '%1' is no longer in the dataset.")
                                        .arg(event->caption_));
             ds.edit();
@@ -676,8 +690,10 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
             // row as the handler refreshed it). A handler may have moved the cursor meanwhile.
             const EventColumns columns(ds, eventMap_, customFields_);
             const bool onRow = ds.recNo() > 0 && uuidOf(columns.id->value()) == event->id_;
-            if (onRow || locateEvent(event->id_))
+            if (onRow || locateEvent(*event)) {
                 readEvent(*event, columns, ds.recNo() - 1);
+                event->rowHint_ = ds.recNo() - 1;
+            }
         }
     }
 
@@ -726,7 +742,7 @@ void SchedulerStorage::deleteEvent(SchedulerEvent* event) {
             for (SchedulerEvent* row : std::as_const(rows)) {
                 writing_ = true;
                 const auto done = qScopeGuard([this] { writing_ = false; });
-                if (locateEvent(row->id_))
+                if (locateEvent(*row))
                     events_->deleteRecord();
                 removeFromList(row);
                 notifyEvents();

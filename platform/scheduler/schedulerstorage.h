@@ -203,6 +203,8 @@ private:
     void clearEvents();
     void readEvent(SchedulerEvent& event, const EventColumns& columns, int row) const;
     void writeEvent(SchedulerEvent& event, bool inserting) const;
+    // Puts the events dataset on the event's row: first where it was last seen, then by search.
+    bool locateEvent(const SchedulerEvent& event);
     bool locateEvent(const QUuid& id);
     void eventEditStarted();
     void eventEditEnded(SchedulerEvent* event);

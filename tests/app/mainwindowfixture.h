@@ -4,6 +4,7 @@
 // a scripted login, and a second connection that plays another workstation.
 #include "app/resourcesschedulerform.h"
 #include "platform/db/connection.h"
+#include "platform/scheduler/schedulercontrol.h"
 #include "platform/security/passwordhash.h"
 #include "platform/ui/promptservice.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <memory>
@@ -124,6 +126,43 @@ private:
     QString folder_;
     std::unique_ptr<db::Connection> other_;
 };
+
+// A settings folder with its database, the prompts recorded; set up and torn down per test.
+struct WindowTestFolder {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Workstation> station;
+    std::unique_ptr<ui::PromptService::ScopedHandler> handler;
+    QStringList prompts;
+
+    void setUp() {
+        dir = std::make_unique<QTemporaryDir>();
+        handler = recordPrompts(prompts);
+        station = std::make_unique<Workstation>(dir->path());
+    }
+    void tearDown() {
+        station.reset();
+        handler.reset();
+        dir.reset();
+    }
+};
+
+// The main window over the folder, logged in with the account, shown at the size with `day` in
+// the day view; null when it did not start or show.
+inline std::unique_ptr<TResourcesSchedulerForm> openForm(const QString& folder,
+                                                         std::pair<QString, QString> account,
+                                                         QSize size = QSize(1400, 900),
+                                                         QDate day = QDate::currentDate()) {
+    ScriptedLogin login({std::move(account)});
+    auto form = std::make_unique<TResourcesSchedulerForm>(folder);
+    if (form->Aborted())
+        return nullptr;
+    form->resize(size);
+    form->Scheduler->goToDate(day, scheduler::SchedulerViewType::Day);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    return form;
+}
 
 // A picture of one solid colour, as stored (PNG data: any format Qt reads is accepted).
 inline QByteArray solidPicture(QColor color, QSize size) {

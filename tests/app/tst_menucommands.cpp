@@ -162,10 +162,12 @@ private Q_SLOTS:
                            u"bbDatabaseParameters"_s, u"bbSyncSettings"_s};
         QTest::newRow("Help") << u"bsiHelp"_s << u"&Help"_s
                               << QStringList{u"bbManual"_s, u"bbForum"_s, u"bbAbout"_s};
-        QTest::newRow("Refresh every") << u"bsiAutoRefresh"_s << u"Refresh every"_s
-                                       << QStringList{u"bbAutoRefresh"_s,   u"/"_s,
-                                                      u"bbRefreshEvery1"_s, u"bbRefreshEvery2"_s,
-                                                      u"bbRefreshEvery5"_s, u"bbRefreshEvery10"_s};
+        QTest::newRow("Refresh every")
+            << u"bsiAutoRefresh"_s << u"Refresh every"_s
+            << QStringList{u"bbAutoRefresh"_s, u"/"_s, u"bbRefreshEvery1"_s, u"bbRefreshEvery2"_s,
+                           u"bbRefreshEvery5"_s, u"bbRefreshEvery10"_s,
+                           // One more than the four the table names: 15 minutes.
+                           u"bbRefreshEvery15"_s};
         QTest::newRow("Group by") << u"bsiGroupBy"_s << u"&Group by"_s
                                   << QStringList{u"bbResource"_s, u"bbDate"_s};
         QTest::newRow("Scheduler position") << u"bsiViewPosition"_s << u"Scheduler &position"_s

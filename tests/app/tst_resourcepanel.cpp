@@ -68,16 +68,7 @@ class TestResourcePanel : public QObject {
 
     std::unique_ptr<TResourcesSchedulerForm> openForm(
         std::pair<QString, QString> account = kWexor) {
-        ScriptedLogin login({account});
-        auto form = std::make_unique<TResourcesSchedulerForm>(dir->path());
-        if (form->Aborted())
-            return nullptr;
-        form->resize(1200, 800);
-        form->Scheduler->goToDate(today, scheduler::SchedulerViewType::Day);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        return form;
+        return mainwindowtest::openForm(dir->path(), std::move(account), QSize(1200, 800), today);
     }
 
     // Where the user sees a colour in the shown window, in the list's viewport.

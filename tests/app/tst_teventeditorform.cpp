@@ -5,9 +5,9 @@
 #include "tests/scheduler/storagefixture.h"
 #include "tests/support/eventdatafixture.h"
 
-#include "app/checkcombobox.h"
 #include "app/eventeditorform.h"
 #include "platform/scheduler/recurrenceinfo.h"
+#include "platform/ui/checkcombobox.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/promptservice.h"
 

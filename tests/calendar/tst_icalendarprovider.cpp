@@ -1,0 +1,433 @@
+// The iCalendar file under the calendar object model: round trips of every field and recurrence
+// type, files written by other calendar programs, bad files and components, and writes while
+// another program changes the file.
+#include "platform/calendar/calendarmodel.h"
+#include "platform/calendar/calendarsettings.h"
+#include "platform/calendar/icalendarprovider.h"
+#include "platform/calendar/memoryprovider.h"
+#include "platform/calendar/recurrencerule.h"
+#include "platform/ui/inifile.h"
+#include "tests/calendar/patternrows.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+
+using namespace calendar;
+using calendartest::pattern;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(AGENDIX_CALENDAR_FIXTURES "/") + QLatin1String(name);
+}
+
+const ItemData* byId(const std::vector<ItemData>& items, const QString& id) {
+    for (const ItemData& i : items) {
+        if (i.EntryID == id)
+            return &i;
+    }
+    return nullptr;
+}
+
+ItemData sampleItem() {
+    ItemData item;
+    item.fields.Subject = QStringLiteral("Budget, review; part 2");
+    item.fields.Body = QStringLiteral("Line one\nLine two with ünïcode");
+    item.fields.Location = QStringLiteral("Room 4");
+    item.fields.Start = QDateTime(QDate(2025, 3, 10), QTime(9, 30));
+    item.fields.End = QDateTime(QDate(2025, 3, 10), QTime(11, 0));
+    item.fields.BusyStatus = olTentative;
+    item.fields.ReminderSet = true;
+    item.fields.ReminderMinutesBeforeStart = 25;
+    item.fields.Sensitivity = olPersonal;
+    return item;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(calendar::PatternData)
+
+class TestICalendarProvider : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", QByteArrayLiteral("CET-1CEST,M3.5.0,M10.5.0/3"));
+        tzset();
+    }
+
+    void fieldsRoundTrip_data() {
+        QTest::addColumn<int>("busy");
+        QTest::addColumn<int>("sensitivity");
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<bool>("allDay");
+        QTest::newRow("tentative personal reminder")
+            << int(olTentative) << int(olPersonal) << true << false;
+        QTest::newRow("free public") << int(olFree) << int(olNormal) << false << false;
+        QTest::newRow("busy private all-day") << int(olBusy) << int(olPrivate) << true << true;
+        QTest::newRow("out of office confidential")
+            << int(olOutOfOffice) << int(olConfidential) << false << false;
+    }
+    void fieldsRoundTrip() {
+        QFETCH(int, busy);
+        QFETCH(int, sensitivity);
+        QFETCH(bool, reminder);
+        QFETCH(bool, allDay);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cal.ics"));
+        ItemData item = sampleItem();
+        item.fields.BusyStatus = busy;
+        item.fields.Sensitivity = sensitivity;
+        item.fields.ReminderSet = reminder;
+        item.fields.AllDayEvent = allDay;
+        if (allDay) {
+            item.fields.Start = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+            item.fields.End = QDateTime(QDate(2025, 3, 12), QTime(0, 0));
+        }
+        ICalendarProvider writer(file);
+        writer.load();
+        const ItemData stored = writer.store(item);
+        QVERIFY(!stored.EntryID.isEmpty());
+        QVERIFY(stored.LastModificationTime.isValid());
+
+        ICalendarProvider reader(file);
+        const std::vector<ItemData> items = reader.load();
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(items[0].EntryID, stored.EntryID);
+        if (!reminder)
+            item.fields.ReminderMinutesBeforeStart = items[0].fields.ReminderMinutesBeforeStart;
+        QCOMPARE(items[0].fields, item.fields);
+        QCOMPARE(items[0].LastModificationTime, stored.LastModificationTime);
+        QVERIFY(reader.loadWarnings().isEmpty());
+    }
+
+    // Every pattern type and end, with a deleted and a changed occurrence.
+    void recurrenceRoundTrip_data() {
+        QTest::addColumn<PatternData>("p");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("exception");
+        QTest::newRow("daily every 3 days")
+            << pattern(olRecursDaily, 3, 0, 0, 0, 0) << QDate(2025, 1, 6) << QDate(2025, 1, 12);
+        QTest::newRow("weekly mon wed every 2")
+            << pattern(olRecursWeekly, 2, olMonday | olWednesday, 0, 0, 0) << QDate(2025, 1, 6)
+            << QDate(2025, 1, 22);
+        QTest::newRow("weekdays") << pattern(olRecursWeekly, 1, 62, 0, 0, 0) << QDate(2025, 1, 6)
+                                  << QDate(2025, 1, 10);
+        QTest::newRow("weekend days")
+            << pattern(olRecursWeekly, 1, 65, 0, 0, 0) << QDate(2025, 1, 4) << QDate(2025, 1, 12);
+        QTest::newRow("monthly day 15")
+            << pattern(olRecursMonthly, 1, 0, 15, 0, 0) << QDate(2025, 1, 15) << QDate(2025, 3, 15);
+        QTest::newRow("second tuesday every 2 months")
+            << pattern(olRecursMonthNth, 2, olTuesday, 0, 0, 2) << QDate(2025, 1, 14)
+            << QDate(2025, 3, 11);
+        QTest::newRow("last friday") << pattern(olRecursMonthNth, 1, olFriday, 0, 0, 5)
+                                     << QDate(2025, 1, 31) << QDate(2025, 2, 28);
+        QTest::newRow("last weekday") << pattern(olRecursMonthNth, 1, 62, 0, 0, 5)
+                                      << QDate(2025, 1, 31) << QDate(2025, 2, 28);
+        QTest::newRow("first weekend day")
+            << pattern(olRecursMonthNth, 1, 65, 0, 0, 1) << QDate(2025, 2, 1) << QDate(2025, 3, 1);
+        QTest::newRow("yearly 24 Dec") << pattern(olRecursYearly, 1, 0, 24, 12, 0)
+                                       << QDate(2025, 12, 24) << QDate(2026, 12, 24);
+        QTest::newRow("every 2 years, last monday of may")
+            << pattern(olRecursYearNth, 2, olMonday, 0, 5, 5) << QDate(2025, 5, 26)
+            << QDate(2027, 5, 31);
+    }
+    void recurrenceRoundTrip() {
+        QFETCH(PatternData, p);
+        QFETCH(QDate, start);
+        QFETCH(QDate, exception);
+        for (int end = 0; end < 3; ++end) {
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("cal.ics"));
+            auto app = std::make_shared<Application>(std::make_unique<ICalendarProvider>(file));
+            std::shared_ptr<AppointmentItem> item = app->CreateItem(olAppointmentItem);
+            item->setSubject(QStringLiteral("Series"));
+            item->setStart(QDateTime(start, QTime(8, 0)));
+            item->setEnd(QDateTime(start, QTime(9, 15)));
+            PatternData expected = p;
+            expected.PatternStartDate = start;
+            expected.StartTime = QTime(8, 0);
+            expected.EndTime = QTime(9, 15);
+            expected.NoEndDate = end == 0;
+            expected.Occurrences = end == 1 ? 12 : 0;
+            expected.PatternEndDate = end == 2 ? QDate(2028, 6, 30) : QDate();
+            item->GetRecurrencePattern()->assign(expected);
+            item->Save();
+            // A changed occurrence and a deleted one on the next occurrence after it.
+            std::shared_ptr<AppointmentItem> changed =
+                item->GetRecurrencePattern()->GetOccurrence(QDateTime(exception, QTime(8, 0)));
+            changed->setSubject(QStringLiteral("Moved"));
+            changed->setStart(QDateTime(exception, QTime(14, 0)));
+            changed->Save();
+            item->GetRecurrencePattern()->GetOccurrence(QDateTime(start, QTime(8, 0)))->Delete();
+
+            ICalendarProvider reader(file);
+            const std::vector<ItemData> items = reader.load();
+            QVERIFY2(reader.loadWarnings().isEmpty(),
+                     qPrintable(reader.loadWarnings().join(u'\n')));
+            QCOMPARE(items.size(), size_t(1));
+            QVERIFY(items[0].pattern.has_value());
+            QCOMPARE(*items[0].pattern, expected);
+            QCOMPARE(items[0].exceptions.size(), 2);
+            const ExceptionData* moved = nullptr;
+            const ExceptionData* deleted = nullptr;
+            for (const ExceptionData& e : items[0].exceptions)
+                (e.Deleted ? deleted : moved) = &e;
+            QVERIFY(moved && deleted);
+            QCOMPARE(moved->OriginalDate, QDateTime(exception, QTime(8, 0)));
+            QCOMPARE(moved->fields.Subject, QStringLiteral("Moved"));
+            QCOMPARE(moved->fields.Start, QDateTime(exception, QTime(14, 0)));
+            QCOMPARE(moved->fields.End, QDateTime(exception, QTime(15, 15)));
+            QCOMPARE(deleted->OriginalDate, QDateTime(start, QTime(8, 0)));
+        }
+    }
+
+    void ruleForms_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<PatternData>("expected");
+        QTest::newRow("every weekday, daily form")
+            << QStringLiteral("FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR")
+            << pattern(olRecursWeekly, 1, 62, 0, 0, 0);
+        QTest::newRow("third thursday, setpos form")
+            << QStringLiteral("FREQ=MONTHLY;BYDAY=TH;BYSETPOS=3")
+            << pattern(olRecursMonthNth, 1, olThursday, 0, 0, 3);
+        QTest::newRow("last day of month") << QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1")
+                                           << pattern(olRecursMonthNth, 1, 127, 0, 0, 5);
+        QTest::newRow("yearly without parts")
+            << QStringLiteral("FREQ=YEARLY") << pattern(olRecursYearly, 1, 0, 7, 1, 0);
+        QTest::newRow("weekly without days") << QStringLiteral("FREQ=WEEKLY;INTERVAL=3")
+                                             << pattern(olRecursWeekly, 3, olTuesday, 0, 0, 0);
+    }
+    void ruleForms() {
+        QFETCH(QString, rule);
+        QFETCH(PatternData, expected);
+        const QDateTime start(QDate(2025, 1, 7), QTime(10, 0));  // a Tuesday
+        expected.PatternStartDate = start.date();
+        expected.StartTime = QTime(10, 0);
+        expected.EndTime = QTime(11, 0);
+        QCOMPARE(patternFromRule(rule, start, start.addSecs(3600)), expected);
+    }
+
+    void unusableRules_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("hourly") << QStringLiteral("FREQ=HOURLY");
+        QTest::newRow("several month days") << QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=1,15");
+        QTest::newRow("by week number") << QStringLiteral("FREQ=YEARLY;BYWEEKNO=20");
+        QTest::newRow("garbage") << QStringLiteral("NOT A RULE");
+    }
+    void unusableRules() {
+        QFETCH(QString, rule);
+        const QDateTime start(QDate(2025, 1, 7), QTime(10, 0));
+        QVERIFY_THROWS_EXCEPTION(CalendarError, patternFromRule(rule, start, start));
+    }
+
+    void otherProgramsFiles() {
+        {
+            ICalendarProvider p(fixture("allday.ics"));
+            const std::vector<ItemData> items = p.load();
+            QCOMPARE(items.size(), size_t(2));
+            const ItemData* holiday = byId(items, QStringLiteral("holiday-2025-05-01@example.org"));
+            QVERIFY(holiday);
+            QVERIFY(holiday->fields.AllDayEvent);
+            QCOMPARE(holiday->fields.Start, QDateTime(QDate(2025, 5, 1), QTime(0, 0)));
+            QCOMPARE(holiday->fields.End, QDateTime(QDate(2025, 5, 2), QTime(0, 0)));
+            QCOMPARE(holiday->fields.BusyStatus, int(olFree));
+            const ItemData* trip = byId(items, QStringLiteral("trip-2025@example.org"));
+            QCOMPARE(trip->fields.BusyStatus, int(olOutOfOffice));
+            QCOMPARE(trip->fields.End.date(), QDate(2025, 6, 5));
+        }
+        {
+            ICalendarProvider p(fixture("timezones.ics"));
+            const std::vector<ItemData> items = p.load();
+            QCOMPARE(items.size(), size_t(3));
+            const ItemData* ny = byId(items, QStringLiteral("ny-call@example.com"));
+            // 09:00 in New York in January is 15:00 in central Europe.
+            QCOMPARE(ny->fields.Start, QDateTime(QDate(2025, 1, 15), QTime(15, 0)));
+            QCOMPARE(ny->fields.End, QDateTime(QDate(2025, 1, 15), QTime(16, 0)));
+            QCOMPARE(ny->fields.BusyStatus, int(olTentative));
+            QCOMPARE(ny->LastModificationTime, QDateTime(QDate(2025, 1, 10), QTime(9, 0)));
+            const ItemData* utc = byId(items, QStringLiteral("utc-review@example.com"));
+            QCOMPARE(utc->fields.Start, QDateTime(QDate(2025, 7, 16), QTime(9, 0)));  // summer time
+            QCOMPARE(utc->fields.End, QDateTime(QDate(2025, 7, 16), QTime(10, 30)));
+            const ItemData* floating =
+                byId(items, QStringLiteral("berlin-no-vtimezone@example.com"));
+            QCOMPARE(floating->fields.Start, QDateTime(QDate(2025, 1, 20), QTime(12, 30)));
+        }
+        {
+            ICalendarProvider p(fixture("recurring.ics"));
+            const std::vector<ItemData> items = p.load();
+            QVERIFY(p.loadWarnings().isEmpty());
+            QCOMPARE(items.size(), size_t(2));
+            const ItemData* standup = byId(items, QStringLiteral("standup@google.com"));
+            QVERIFY(standup->pattern);
+            QCOMPARE(standup->pattern->RecurrenceType, int(olRecursWeekly));
+            QCOMPARE(standup->pattern->DayOfWeekMask, olMonday | olWednesday | olFriday);
+            QCOMPARE(standup->pattern->PatternEndDate, QDate(2025, 3, 31));
+            QVERIFY(standup->fields.ReminderSet);
+            QCOMPARE(standup->fields.ReminderMinutesBeforeStart, 10);
+            QCOMPARE(standup->exceptions.size(), 3);
+            int deleted = 0;
+            for (const ExceptionData& e : standup->exceptions) {
+                if (e.Deleted) {
+                    ++deleted;
+                    continue;
+                }
+                QCOMPARE(e.OriginalDate, QDateTime(QDate(2025, 1, 17), QTime(9, 15)));
+                QCOMPARE(e.fields.Start, QDateTime(QDate(2025, 1, 17), QTime(11, 0)));
+                QCOMPARE(e.fields.Location, QStringLiteral("Room 4"));
+            }
+            QCOMPARE(deleted, 2);
+            const ItemData* drinks = byId(items, QStringLiteral("lastfriday@example.net"));
+            QCOMPARE(drinks->pattern->RecurrenceType, int(olRecursMonthNth));
+            QCOMPARE(drinks->pattern->DayOfWeekMask, olFriday);
+            QCOMPARE(drinks->pattern->Instance, 5);
+            QCOMPARE(drinks->pattern->Occurrences, 6);
+            QCOMPARE(drinks->fields.Sensitivity, int(olPrivate));
+        }
+    }
+
+    // Writing a file of another program keeps what the model does not know.
+    void foreignPropertiesKept() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cal.ics"));
+        QFile::copy(fixture("recurring.ics"), file);
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray data = f.readAll();
+            data.replace("SUMMARY:Month-end drinks", "SUMMARY:Month-end drinks\r\nCATEGORIES:Team");
+            f.resize(0);
+            f.write(data);
+        }
+        ICalendarProvider p(file);
+        std::vector<ItemData> items = p.load();
+        ItemData drinks = *byId(items, QStringLiteral("lastfriday@example.net"));
+        drinks.fields.Subject = QStringLiteral("Drinks");
+        p.store(drinks);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        QVERIFY(written.contains("CATEGORIES:Team"));
+        QVERIFY(written.contains("SUMMARY:Drinks"));
+        QVERIFY(written.contains("PRODID:-//Google Inc//Google Calendar 70.9054//EN"));
+    }
+
+    void badComponentSkipped() {
+        ICalendarProvider p(fixture("badcomponent.ics"));
+        const std::vector<ItemData> items = p.load();
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(byId(items, QStringLiteral("good-1@example.org"))->fields.Sensitivity,
+                 int(olConfidential));
+        QVERIFY(byId(items, QStringLiteral("good-2@example.org")));
+        const QStringList warnings = p.loadWarnings();
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY2(warnings[0].contains(QLatin1String("line 12")), qPrintable(warnings[0]));
+        QVERIFY2(warnings[1].contains(QLatin1String("No start")), qPrintable(warnings[1]));
+        QVERIFY2(warnings[1].contains(QLatin1String("line 19")), qPrintable(warnings[1]));
+    }
+
+    void malformedFileRefused() {
+        ICalendarProvider p(fixture("malformed.ics"));
+        try {
+            p.load();
+            QFAIL("a malformed file was accepted");
+        } catch (const CalendarError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("line 7")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QLatin1String("malformed.ics")), qPrintable(e.message()));
+        }
+        // Nothing is written over a file that could not be read.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cal.ics"));
+        QFile::copy(fixture("malformed.ics"), file);
+        ICalendarProvider writer(file);
+        QVERIFY_THROWS_EXCEPTION(CalendarError, writer.store(sampleItem()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("Unclosed"));
+    }
+
+    // Another program writes the file between our read and our write.
+    void concurrentChanges() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cal.ics"));
+        ICalendarProvider setup(file);
+        setup.load();
+        ItemData a = sampleItem();
+        a.fields.Subject = QStringLiteral("A");
+        ItemData b = sampleItem();
+        b.fields.Subject = QStringLiteral("B");
+        setup.beginBatch();
+        a = setup.store(a);
+        b = setup.store(b);
+        QVERIFY(setup.endBatch().isEmpty());
+
+        ICalendarProvider ours(file);
+        std::vector<ItemData> mine = ours.load();
+        ICalendarProvider other(file);
+        std::vector<ItemData> theirs = other.load();
+        ItemData theirB = *byId(theirs, b.EntryID);
+        theirB.fields.Subject = QStringLiteral("B by them");
+        other.store(theirB);
+        ItemData c = sampleItem();
+        c.fields.Subject = QStringLiteral("C by them");
+        other.store(c);
+
+        // Our change to A goes in without losing theirs; our change to B is refused.
+        ItemData ourA = *byId(mine, a.EntryID);
+        ourA.fields.Subject = QStringLiteral("A by us");
+        ours.store(ourA);
+        ItemData ourB = *byId(mine, b.EntryID);
+        ourB.fields.Subject = QStringLiteral("B by us");
+        QVERIFY_THROWS_EXCEPTION(ItemChangedError, ours.store(ourB));
+
+        ICalendarProvider check(file);
+        const std::vector<ItemData> now = check.load();
+        QCOMPARE(now.size(), size_t(3));
+        QCOMPARE(byId(now, a.EntryID)->fields.Subject, QStringLiteral("A by us"));
+        QCOMPARE(byId(now, b.EntryID)->fields.Subject, QStringLiteral("B by them"));
+    }
+
+    void lockedFileRefused() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cal.ics"));
+        QLockFile lock(file + QStringLiteral(".lock"));
+        QVERIFY(lock.tryLock(0));
+        ICalendarProvider p(file);
+        p.setLockTimeout(50);
+        p.load();
+        // The lock is held by this process: a real other holder keeps it alive the same way.
+        QVERIFY_THROWS_EXCEPTION(CalendarError, p.store(sampleItem()));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void memoryProviderRefusesStaleWrites() {
+        MemoryProvider p;
+        ItemData item = p.store(sampleItem());
+        p.changeExternally(item.EntryID,
+                           [](ItemData& d) { d.fields.Subject = QStringLiteral("X"); });
+        item.fields.Subject = QStringLiteral("Y");
+        QVERIFY_THROWS_EXCEPTION(ItemChangedError, p.store(item));
+        QCOMPARE(p.find(item.EntryID)->fields.Subject, QStringLiteral("X"));
+    }
+
+    void syncCalendarSetting() {
+        QTemporaryDir dir;
+        ui::IniFile ini(dir.filePath(QStringLiteral("Settings.ini")));
+        QCOMPARE(readSyncCalendar(ini), defaultSyncCalendar());
+        QVERIFY(defaultSyncCalendar().endsWith(QLatin1String("/Agendix-calendar.ics")));
+        writeSyncCalendar(ini, QStringLiteral("  /data/team/cal.ics "));
+        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("SyncCalendar"), {}),
+                 QStringLiteral("/data/team/cal.ics"));
+        QCOMPARE(readSyncCalendar(ini), QStringLiteral("/data/team/cal.ics"));
+        writeSyncCalendar(ini, QString());
+        QCOMPARE(readSyncCalendar(ini), defaultSyncCalendar());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestICalendarProvider)
+#include "tst_icalendarprovider.moc"
