@@ -30,10 +30,8 @@ std::function<bool(const QUrl&)> TResourcesSchedulerForm::openUrl = [](const QUr
     return QDesktopServices::openUrl(url);
 };
 
-const QString TResourcesSchedulerForm::ForumAddress =
-    QStringLiteral("https://github.com/agendix/agendix/discussions");
-const QString TResourcesSchedulerForm::MakerAddress =
-    QStringLiteral("https://github.com/agendix/agendix");
+const QString TResourcesSchedulerForm::ForumAddress = QStringLiteral("https://agendix.org/forum");
+const QString TResourcesSchedulerForm::MakerAddress = QStringLiteral("https://agendix.org");
 
 namespace {
 
