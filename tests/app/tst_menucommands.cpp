@@ -87,15 +87,7 @@ class TestMenuCommands : public QObject {
     std::unique_ptr<TResourcesSchedulerForm> shared;
 
     std::unique_ptr<TResourcesSchedulerForm> openForm(std::pair<QString, QString> account) {
-        ScriptedLogin login({account});
-        auto form = std::make_unique<TResourcesSchedulerForm>(dir->path());
-        if (form->Aborted())
-            return nullptr;
-        form->resize(1200, 800);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            return nullptr;
-        return form;
+        return mainwindowtest::openForm(dir->path(), std::move(account), QSize(1200, 800));
     }
 
 private Q_SLOTS:
