@@ -18,6 +18,7 @@ AgendixApplication::AgendixApplication(int& argc, char** argv) : QApplication(ar
     // Wayland shells find the desktop entry, and with it the icon, by this name.
     setDesktopFileName(QLatin1String(kDesktopFileId));
     setWindowIcon(applicationIcon());
+    useCommandIconTheme();
     ui::installMessageBoxPrompts();
     security::ChangePasswordDlg::install();
 }

@@ -2,8 +2,9 @@
 
 #include <QIcon>
 
-// The pictures of the main window's commands. The numbered ones are the picture numbers of
-// the command table and keep their values.
+// The pictures of the main window's commands, taken from the icon theme by their freedesktop
+// names (the Breeze theme where the desktop's theme has none). The numbered ones are the picture
+// numbers of the command table and keep their values.
 enum class CommandPicture {
     PreviousMonth = 0,
     PreviousWeek = 1,
@@ -30,13 +31,25 @@ enum class CommandPicture {
     Reminders,
     GroupByResource,
     GroupByDate,
+    Exit,
+    Login,
+    ChangePassword,
+    DatabaseParameters,
+    SyncSettings,
+    Manual,
+    Forum,
+    About,
 };
 
-inline constexpr int commandPictureCount = static_cast<int>(CommandPicture::GroupByDate) + 1;
+inline constexpr int commandPictureCount = static_cast<int>(CommandPicture::About) + 1;
 
-// The picture at 16 and 32 pixels, each also at device pixel ratio 2; built once per process.
-// Needs a QGuiApplication.
+// The theme name of a picture; empty for a number outside the list.
+QString commandIconName(CommandPicture picture);
+// The picture from the icon theme, drawn at any size and pixel ratio. Needs a QGuiApplication.
 QIcon commandIcon(CommandPicture picture);
+// Makes the Breeze theme the one that supplies pictures the desktop's theme lacks (and the
+// theme itself where the platform names none). Called before the first picture is taken.
+void useCommandIconTheme();
 
 // The program's own picture, 16 to 256 pixels; built once per process.
 QIcon applicationIcon();

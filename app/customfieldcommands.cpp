@@ -1,5 +1,6 @@
 // The main window's part in custom fields: the manager joined to the data module, the program's
 // event editor registered with the scheduler, and the command of the definitions dialog.
+#include "commandpictures.h"
 #include "eventeditorform.h"
 #include "frmcustomfields.h"
 #include "resourcesschedulerform.h"
@@ -30,16 +31,13 @@ void TResourcesSchedulerForm::CreateCustomFields() {
 }
 
 void TResourcesSchedulerForm::CreateCustomFieldCommands(QMenu* configuration) {
-    bbEditCustomFields = configuration->addAction(QStringLiteral("Edit &custom fields..."));
+    bbEditCustomFields = configuration->addAction(commandIcon(CommandPicture::EditCustomFields),
+                                                  QStringLiteral("Edit &custom fields..."));
     bbEditCustomFields->setObjectName(QStringLiteral("bbEditCustomFields"));
     bbEditCustomFields->setStatusTip(QStringLiteral("Edit custom fields"));
+    bbEditCustomFields->setToolTip(QStringLiteral("Edit custom fields"));
     bbEditCustomFields->setEnabled(false);
     connectCommand(bbEditCustomFields, [this] { bbEditCustomFieldsClick(); });
-}
-
-void TResourcesSchedulerForm::UpdateCustomFieldsCommand() {
-    bbEditCustomFields->setEnabled(securityManager_ && securityManager_->LoggedIn() &&
-                                   securityManager_->HasPermission(kManageCustomFields));
 }
 
 void TResourcesSchedulerForm::bbEditCustomFieldsClick() {

@@ -16,11 +16,11 @@ void TResourcesSchedulerForm::CreateRefreshCommands(QMenu* view) {
     view->insertAction(viewRefreshAnchor_, refresh);
     refresh->setObjectName(QStringLiteral("bbRefresh"));
     refresh->setStatusTip(QStringLiteral("Refresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setIcon(commandIcon(CommandPicture::Refresh));
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::ApplicationShortcut);
     connectCommand(refresh, [this] { bbRefreshClick(); });
-    defaultBar_->addAction(refresh);
     auto* every = new QMenu(QStringLiteral("Refresh every"), view);
     view->insertMenu(viewRefreshAnchor_, every);
     every->setObjectName(QStringLiteral("bsiAutoRefresh"));

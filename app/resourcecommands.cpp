@@ -33,30 +33,12 @@ void TResourcesSchedulerForm::CreateResourceCommands(QMenu* configuration) {
     bbEditResources->setToolTip(QStringLiteral("Edit resources"));
     bbEditResources->setStatusTip(QStringLiteral("Edit resources"));
     connectCommand(bbEditResources, [this] { bbEditResourcesClick(); });
-    const QList<QAction*> entries = configuration->actions();
-    configuration->insertAction(entries.isEmpty() ? nullptr : entries.first(), bbEditResources);
-
-    auto* management = new QToolBar(QStringLiteral("Management"), this);
-    management->setObjectName(QStringLiteral("barManagement"));
-    management->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    management->addAction(bbEditResources);
-    addToolBar(Qt::TopToolBarArea, management);
+    configuration->addAction(bbEditResources);
 
     // The label captions are edited from the label menu of every event menu.
     connect(
         Scheduler, &scheduler::SchedulerControl::eventPopupMenuPopup, this,
         [this](QMenu* menu, QMenu* labelMenu) { SchedulerEventPopupMenuPopup(menu, labelMenu); });
-}
-
-void TResourcesSchedulerForm::RegisterResourceCommandPolicy() {
-    // "Edit resources..." is enabled while the user holds "Manage resources"; the security
-    // manager applies this again at every login, logout and reading of the permissions.
-    resourceCommandPolicy_ = std::make_unique<PolicyCallback>([this] {
-        if (bbEditResources != nullptr)
-            bbEditResources->setEnabled(MayManageResources());
-    });
-    securityManager_->RegisterFormPolicy(resourceCommandPolicy_.get());
-    resourceCommandPolicy_->ApplySecurity();
 }
 
 bool TResourcesSchedulerForm::MayManageResources() const {

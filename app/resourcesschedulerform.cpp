@@ -137,7 +137,7 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
     securityManager_->OnDisabledLogin.connect(
         this, [this](const QString& user) { SecurityManagerDisabledLogin(user); });
     LoginDlg->SetSecurityManager(securityManager_.get());
-    RegisterResourceCommandPolicy();
+    CreateFormPolicy();
     Storage->setResourcesDataSet(frmDM_->ResourcesDataSet);
     Storage->setEventsDataSet(frmDM_->SchedulerDataSet);
     connect(Storage, &scheduler::SchedulerStorage::eventInserting, this,
@@ -239,49 +239,47 @@ void TResourcesSchedulerForm::connectCommand(QAction* action, std::function<void
 }
 
 void TResourcesSchedulerForm::CreateCommands() {
+    // The commands are made first, in menus of their own; the menu bar and the toolbars are then
+    // laid out from their tables (menucommands.cpp).
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("bsiFile"));
     QAction* newEvent = CreateNewEventCommand();
     file->addAction(newEvent);
-    file->addSeparator();
     CreatePrintCommands(file);
-    QAction* exit = file->addAction(QStringLiteral("&Exit"));
+    QAction* exit = file->addAction(commandIcon(CommandPicture::Exit), QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("bbExit"));
     exit->setStatusTip(QStringLiteral("Exit"));
+    exit->setToolTip(QStringLiteral("Exit"));
     connectCommand(exit, [this] { bbExitClick(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("bbResources"));
     QMenu* navigation = menuBar()->addMenu(QStringLiteral("&Navigation"));
     navigation->setObjectName(QStringLiteral("bsiNavigation"));
-    defaultBar_ = new QToolBar(QStringLiteral("Default"), this);
-    defaultBar_->setObjectName(QStringLiteral("barDefault"));
-    defaultBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    defaultBar_->setIconSize(QSize(32, 32));
-    defaultBar_->addAction(newEvent);
     CreateViewCommands(view, navigation);
     CreateReminderCommands(view);
 
     CreateRefreshCommands(view);
     CreateDockPanels(view);
-    defaultBar_->addAction(bbPrint);  // last on the bar
 
     QMenu* user = menuBar()->addMenu(QStringLiteral("&User"));
     user->setObjectName(QStringLiteral("bsiUser"));
-    QAction* login = user->addAction(QStringLiteral("&Login..."));
-    login->setObjectName(QStringLiteral("bbLogin"));
-    connectCommand(login, [this] { bbLoginClick(); });
-    QAction* change = user->addAction(QStringLiteral("&Change password..."));
-    change->setObjectName(QStringLiteral("bbChangePassword"));
-    connectCommand(change, [this] { bbChangePasswordClick(); });
-
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("&Configuration"));
     configuration->setObjectName(QStringLiteral("bsiManagement"));
     CreateCustomFieldCommands(configuration);
-    QAction* parameters = configuration->addAction(QStringLiteral("&Database parameters..."));
-    parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
-    connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
     CreateResourceCommands(configuration);
+    QAction* parameters = configuration->addAction(commandIcon(CommandPicture::DatabaseParameters),
+                                                   QStringLiteral("&Database parameters..."));
+    parameters->setObjectName(QStringLiteral("bbDatabaseParameters"));
+    parameters->setStatusTip(QStringLiteral("Database parameters"));
+    parameters->setToolTip(QStringLiteral("Database parameters"));
+    connectCommand(parameters, [this] { bbDatabaseParametersClick(); });
+    CreateUserCommands();
+    CreateSyncCommands();
+    CreateHelpCommands();
+
+    BuildMenus();
+    BuildToolBars();
 }
 
 // --- login ---
@@ -308,7 +306,6 @@ void TResourcesSchedulerForm::SecurityManagerDisabledLogin(const QString&) {
 
 void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
     failedLoginCount = 0;
-    UpdateCustomFieldsCommand();
     ApplyResourcePermissions();
     StartReminders();
     SetStatusPanel(QStringLiteral("User"),

@@ -9,6 +9,7 @@
 #include <QItemSelection>
 #include <QMainWindow>
 #include <QSet>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -34,6 +35,8 @@ class TaskPadModel;
 class QTimer;
 class QToolBar;
 class TfrmDM;
+class TPlannerFormPolicy;
+class TPlannerSecurityDlg;
 class TPlannerSecurityManager;
 
 namespace scheduler {
@@ -161,6 +164,30 @@ public:
     void bbAutoRefreshClick();
     void bbRefreshEveryClick(QAction* action);
     void bbExitClick();
+    // "U&ser management...": the tables read again, the security window, then the user's
+    // permissions, commands and resources brought up to date.
+    void bbUsermanagementClick();
+    void bbSyncSettingsClick();
+    void bbManualClick();
+    void bbForumClick();
+    void bbAboutClick();
+    // Hides a bar button while secured, for policy entries with the custom action.
+    void FormPolicyCustomSecure(QObject* component, bool secure);
+    // Opens an address with the desktop's handler; replaced in tests.
+    static std::function<bool(const QUrl&)> openUrl;
+    // Where "&Manual" looks for the manual, in order.
+    static QStringList ManualCandidates();
+    static const QString ForumAddress;
+    static const QString MakerAddress;
+    // The commands' menus and toolbars, by object name, in the order they are shown; "/" begins
+    // a new group.
+    struct BarLayout {
+        const char* name;
+        const char* caption;
+        QList<const char*> entries;
+    };
+    static const QList<BarLayout>& MenuLayout();
+    static const QList<BarLayout>& ToolBarLayout();
     // Printing of the shown view.
     void bbPageSetupClick();
     void bbPrintPreviewClick();
@@ -207,6 +234,13 @@ public:
     int FailedLoginCount() const { return failedLoginCount; }
 
     QAction* bbAutoRefresh;
+    QAction* bbUserManagement = nullptr;
+    QAction* bbSync = nullptr;
+    QAction* bbSyncSettings = nullptr;
+    QMenu* bsiSync = nullptr;
+    QMenu* pmResources = nullptr;
+    TPlannerFormPolicy* FormPolicy = nullptr;
+    TPlannerSecurityDlg* SecurityDlg = nullptr;
     QAction* bbEditCustomFields = nullptr;
     // "Edit custom fields...": the definitions dialog, for users who may manage them.
     void bbEditCustomFieldsClick();
@@ -253,11 +287,18 @@ protected:
 
 private:
     void CreateCommands();
+    void CreateUserCommands();
+    void CreateHelpCommands();
+    void CreateSyncCommands();
+    // Fills a synchronise menu: the resources the user may edit, then "Sync settings...".
+    void FillSyncMenu(QMenu* menu);
+    void CreateFormPolicy();
+    // The menu bar and toolbars from their tables, over the commands made before.
+    void BuildMenus();
+    void BuildToolBars();
     // The custom fields manager handed to the data module, and the program's event editor.
     void CreateCustomFields();
     void CreateCustomFieldCommands(QMenu* configuration);
-    // Enabled while the logged-in user holds "Manage custom fields".
-    void UpdateCustomFieldsCommand();
     // Runs `command` when `action` is triggered; its errors are shown, never passed to Qt.
     void connectCommand(QAction* action, std::function<void()> command);
     void FormClose();
@@ -270,7 +311,6 @@ private:
     QAction* CreateNewEventCommand();
     void CreatePrintCommands(QMenu* file);
     void CreateResourceCommands(QMenu* configuration);
-    void RegisterResourceCommandPolicy();
     void CreateResourcePanel();
     void CreateReminderCommands(QMenu* view);
     void CreateRefreshCommands(QMenu* view);
@@ -318,14 +358,4 @@ private:
     bool aborted_ = false;
     bool placed_ = false;
     bool layoutRestored_ = false;
-    // Runs a callback whenever the security manager applies its policies again.
-    class PolicyCallback : public security::FormPolicyListener {
-    public:
-        explicit PolicyCallback(std::function<void()> apply) : apply_(std::move(apply)) {}
-        void ApplySecurity() override { apply_(); }
-
-    private:
-        std::function<void()> apply_;
-    };
-    std::unique_ptr<PolicyCallback> resourceCommandPolicy_;
 };

@@ -60,9 +60,6 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
     bbMonth = viewMode("bbMonth", QStringLiteral("&Month"), QStringLiteral("Month"),
                        CommandPicture::MonthView, 3, QKeySequence(QStringLiteral("Ctrl+Alt+4")));
     view->addActions({bbDay, bbWorkWeek, bbWeek, bbMonth});
-    view->addSeparator();
-    // Refresh commands come between; the caller adds them.
-    viewRefreshAnchor_ = view->addSeparator();
 
     bbDateNavigator = command(this, "bbDateNavigator", QStringLiteral("Date &navigator"),
                               QStringLiteral("Date navigator"));
@@ -77,7 +74,6 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
         connectCommand(a, [this, number] { ViewClick(number); });
     }
     view->addActions({bbDateNavigator, bbControlBox});
-    view->addSeparator();
 
     bbViewResources =
         command(this, "bbViewResources", QStringLiteral("Re&sources"), QStringLiteral("Resources"));
@@ -86,7 +82,6 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
         ResourcesListView->setFocus();
     });
     view->addAction(bbViewResources);
-    view->addSeparator();
 
     // Grouping and position: two exclusive groups of check items.
     QMenu* groupBy = view->addMenu(QStringLiteral("&Group by"));
@@ -157,7 +152,6 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
              QKeySequence(Qt::ALT | Qt::Key_PageDown), &TResourcesSchedulerForm::bbNextMonthClick);
     navigation->addActions({bbToday, bbNextDay, bbPreviousDay, bbNextWeek, bbPreviousWeek,
                             bbNextMonth, bbPreviousMonth});
-    navigation->addSeparator();
 
     // The date box: a date chosen or typed (once the typing is finished) shows that day.
     barDate = new QDateEdit(this);
@@ -170,40 +164,14 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
     barDate->setDate(Scheduler->selectedDays().value(0, QDate::currentDate()));
     connect(barDate, &QDateEdit::dateChanged, this,
             [this] { ui::reportErrors([this] { barDateChange(); }); });
-    QAction* goToDate = command(this, "bbGoToDate", QStringLiteral("&Date"), QStringLiteral("Date"),
+    // The date box's entry in the menu: it takes the user to the box.
+    QAction* goToDate = command(this, "barDate", QStringLiteral("&Date"), QStringLiteral("Date"),
                                 QKeySequence(Qt::CTRL | Qt::Key_G));
     connectCommand(goToDate, [this] {
         barDate->setFocus(Qt::ShortcutFocusReason);
         barDate->selectAll();
     });
     navigation->addAction(goToDate);
-
-    // Toolbars: "View" with the view modes and the grouping, "Navigation" with the steps and
-    // the date box.
-    QToolBar* viewBar = new QToolBar(QStringLiteral("View"), this);
-    viewBar->setObjectName(QStringLiteral("barView"));
-    viewBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    viewBar->addActions({bbDay, bbWorkWeek, bbWeek, bbMonth});
-    viewBar->addSeparator();
-    auto* groupButton = new QToolButton(viewBar);
-    groupButton->setObjectName(QStringLiteral("bsiGroupByButton"));
-    groupButton->setText(QStringLiteral("&Group by"));
-    groupButton->setIcon(commandIcon(CommandPicture::GroupByResource));
-    groupButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    groupButton->setMenu(groupBy);
-    groupButton->setPopupMode(QToolButton::InstantPopup);
-    viewBar->addWidget(groupButton);
-
-    QToolBar* navigationBar = new QToolBar(QStringLiteral("Navigation"), this);
-    navigationBar->setObjectName(QStringLiteral("barNavigation"));
-    navigationBar->addActions({bbPreviousMonth, bbPreviousWeek, bbPreviousDay, bbToday, bbNextDay,
-                               bbNextWeek, bbNextMonth});
-    navigationBar->addWidget(barDate);
-
-    addToolBar(Qt::TopToolBarArea, defaultBar_);
-    addToolBar(Qt::TopToolBarArea, navigationBar);
-    addToolBarBreak(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, viewBar);
 }
 
 void TResourcesSchedulerForm::CreateResourcePanel() {

@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(editResourcesButton(*form)->isEnabled(), granted);
         auto* configuration = form->findChild<QMenu*>(u"bsiManagement"_s);
         QVERIFY(configuration != nullptr);
-        QCOMPARE(configuration->actions().first(), form->bbEditResources);
+        // Second in the menu, after "Edit custom fields...".
+        QCOMPARE(configuration->actions().value(1), form->bbEditResources);
         // Run anyway (a shortcut, say): without the permission no editor opens.
         bool opened = false;
         QTimer::singleShot(0, this, [&] {
