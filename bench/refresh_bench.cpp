@@ -1,7 +1,7 @@
 // One event save and the full refresh that follows it, with 5,000 events of 20 resources in a
 // week and with 20,000 events of 50 resources in a month loaded, on SQLite and (when
-// AGENDIX_TEST_PG_ENV names the test server) PostgreSQL. Prints the median of 20 rounds, each
-// step's share, and how often the settings file was read and parsed per round.
+// AGENDIX_TEST_PG_ENV names the test server) PostgreSQL. Prints the median of 20 rounds (or
+// --rounds N), each step's share, and how often the settings file was read and parsed per round.
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
@@ -76,7 +76,23 @@ void fill(db::Connection& c, const QDateTime& monday, const Scale& scale) {
     c.commit();
 }
 
-void run(db::Provider provider, const Scale& scale) {
+// One round, kept out of line so that a profiler can collect just this
+// (valgrind --tool=callgrind --toggle-collect='*saveAndRefresh*').
+[[gnu::noinline]] qint64 saveAndRefresh(TfrmDM& dm, Host& host, int i, const QElapsedTimer& total,
+                                        std::map<QString, qint64>& round) {
+    db::DataSet* events = dm.SchedulerDataSet;
+    events->setRecNo(1 + (i * 37) % events->recordCount());
+    events->edit();
+    events->fieldByName(QStringLiteral("Caption")).setValue(QStringLiteral("saved %1").arg(i));
+    events->post();
+    const qint64 saved = total.nsecsElapsed();
+    round.clear();
+    host.requested = false;
+    dm.RefreshAll();
+    return saved;
+}
+
+void run(db::Provider provider, const Scale& scale, int rounds) {
     testsupport::TestDatabase database(provider);
     const QDate today = QDate::currentDate();
     const QDateTime monday(today.addDays(1 - today.dayOfWeek()), QTime(8, 0));
@@ -118,19 +134,11 @@ void run(db::Provider provider, const Scale& scale) {
     std::vector<qint64> totals;
     const quint64 reads = ui::IniFile::readCount();
     const quint64 parses = ui::IniFile::parseCount();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         round.clear();
         QElapsedTimer total;
         total.start();
-        db::DataSet* events = dm.SchedulerDataSet;
-        events->setRecNo(1 + (i * 37) % events->recordCount());
-        events->edit();
-        events->fieldByName(QStringLiteral("Caption")).setValue(QStringLiteral("saved %1").arg(i));
-        events->post();
-        const qint64 saved = total.nsecsElapsed();
-        round.clear();
-        host.requested = false;
-        dm.RefreshAll();
+        const qint64 saved = saveAndRefresh(dm, host, i, total, round);
         totals.push_back(total.nsecsElapsed());
         round[QStringLiteral("(save: post and its statement)")] = saved;
         for (const auto& [name, ns] : round)
@@ -142,13 +150,13 @@ void run(db::Provider provider, const Scale& scale) {
     };
     const double whole = median(totals) / 1e6;
     std::printf(
-        "%s, %d resources, %d days: save + full refresh, median of 20: %.1f ms (goal < "
+        "%s, %d resources, %d days: save + full refresh, median of %d: %.1f ms (goal < "
         "100 ms), %d events loaded\n",
-        qPrintable(db::providerName(provider)), scale.resources, scale.days, whole,
+        qPrintable(db::providerName(provider)), scale.resources, scale.days, rounds, whole,
         dm.SchedulerDataSet->recordCount());
     std::printf("  settings file per round: %.1f reads, %.1f parses (each read parsed before)\n",
-                double(ui::IniFile::readCount() - reads) / 20,
-                double(ui::IniFile::parseCount() - parses) / 20);
+                double(ui::IniFile::readCount() - reads) / rounds,
+                double(ui::IniFile::parseCount() - parses) / rounds);
     qint64 commands = 0;
     for (const auto& [name, v] : steps)
         commands += median(v);
@@ -166,10 +174,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
+    // "--large-only", "--postgresql-only" and "--rounds N" keep a profiled run short.
+    const QStringList args = QApplication::arguments();
+    const bool largeOnly = args.contains(QStringLiteral("--large-only"));
+    const qsizetype roundsAt = args.indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt > 0 && roundsAt + 1 < args.size()
+                           ? std::max(1, args.at(roundsAt + 1).toInt())
+                           : 20;
     for (const Scale& scale : {Scale{20, 5000, 7}, Scale{50, 20000, 30}}) {
-        run(db::Provider::SQLite, scale);
+        if (largeOnly && scale.events < 20000)
+            continue;
+        if (!args.contains(QStringLiteral("--postgresql-only")))
+            run(db::Provider::SQLite, scale, rounds);
         if (testsupport::backendAvailable(db::Provider::PostgreSQL))
-            run(db::Provider::PostgreSQL, scale);
+            run(db::Provider::PostgreSQL, scale, rounds);
     }
     return 0;
 }

@@ -106,8 +106,15 @@ QVariant DataSet::cachedValue(Row& row, int column) const {
 
 void DataSet::rebuildFieldMap() {
     fieldMap_.clear();
+    exactFieldMap_.clear();
     for (size_t i = 0; i < fields_.size(); ++i)
         fieldMap_.insert(fields_[i]->name().toLower(), static_cast<int>(i));
+    // A name spelt as the field was created finds the same field without lower-casing it;
+    // only names the case-insensitive map resolves to that very field are listed.
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (fieldMap_.value(fields_[i]->name().toLower()) == static_cast<int>(i))
+            exactFieldMap_.insert(fields_[i]->name(), static_cast<int>(i));
+    }
 }
 
 void DataSet::close() {
@@ -138,6 +145,10 @@ QList<Field*> DataSet::fields() const {
 }
 
 Field* DataSet::findField(const QString& name) const {
+    // Filters and lookups call this per row: try the name as given before lower-casing it.
+    const auto exact = exactFieldMap_.constFind(name);
+    if (exact != exactFieldMap_.constEnd())
+        return fields_[static_cast<size_t>(*exact)].get();
     const auto it = fieldMap_.constFind(name.toLower());
     return it == fieldMap_.constEnd() ? nullptr : fields_[static_cast<size_t>(*it)].get();
 }

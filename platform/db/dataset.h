@@ -302,7 +302,8 @@ private:
     int disableCount_ = 0;
     bool modified_ = false;
     quint64 generation_ = 0;
-    QHash<QString, int> fieldMap_;  // lower-case name -> position in fields_
+    QHash<QString, int> fieldMap_;       // lower-case name -> position in fields_
+    QHash<QString, int> exactFieldMap_;  // name as created -> position in fields_
     bool resetPending_ = false;
 
     MasterLink masterLink_;

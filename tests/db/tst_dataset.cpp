@@ -550,6 +550,44 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(AgendixError, ds->fieldByName(QStringLiteral("Name")).setValue(1));
     }
 
+    void fieldNamesIgnoreCase_data() {
+        QTest::addColumn<Provider>("provider");
+        testsupport::addBackendRows();
+    }
+    void fieldNamesIgnoreCase() {
+        QFETCH(Provider, provider);
+        setUpDatabase(provider);
+        DataSet ds(a.get());
+        ds.setCommandText(QStringLiteral("SELECT 1 AS \"Qty\", 'x' AS \"Note\""));
+        ds.open();
+        for (const QString& name :
+             {QStringLiteral("Qty"), QStringLiteral("qty"), QStringLiteral("QTY")})
+            QCOMPARE(ds.fieldByName(name).asInt(), 1);
+        ds.setFilter(QStringLiteral("note"), [](const db::Record& r) {
+            return r.value(QStringLiteral("NOTE")) == QStringLiteral("x");
+        });
+        ds.setFiltered(true);
+        QCOMPARE(ds.recordCount(), 1);
+        ds.setFiltered(false);
+
+        // A field kept across a reopen under another spelling is found by both.
+        db::Field* kept = ds.findField(QStringLiteral("Qty"));
+        ds.close();
+        ds.setCommandText(QStringLiteral("SELECT 3 AS \"QTY\""));
+        ds.open();
+        for (const QString& name : {QStringLiteral("QTY"), QStringLiteral("Qty")})
+            QCOMPARE(ds.findField(name), kept);
+        QCOMPARE(kept->asInt(), 3);
+        QVERIFY(ds.findField(QStringLiteral("Note")) == nullptr);
+
+        // Columns differing only in case: every spelling finds the last, as it always did.
+        ds.close();
+        ds.setCommandText(QStringLiteral("SELECT 1 AS \"Qty\", 2 AS \"qty\""));
+        ds.open();
+        for (const QString& name : {QStringLiteral("Qty"), QStringLiteral("qty")})
+            QCOMPARE(ds.fieldByName(name).asInt(), 2);
+    }
+
     void storedProcedure_data() {
         QTest::addColumn<Provider>("provider");
         testsupport::addBackendRows();
