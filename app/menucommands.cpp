@@ -197,8 +197,8 @@ void TResourcesSchedulerForm::BuildToolBars() {
 
 void TResourcesSchedulerForm::CreateUserCommands() {
     auto* user = findChild<QMenu*>(QStringLiteral("bsiUser"));
-    const auto make = [this, user](const char* name, const QString& caption, const QString& hint,
-                                   CommandPicture picture) {
+    const auto make = [user](const char* name, const QString& caption, const QString& hint,
+                             CommandPicture picture) {
         QAction* a = user->addAction(commandIcon(picture), caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setStatusTip(hint);

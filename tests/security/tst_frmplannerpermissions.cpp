@@ -372,5 +372,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFrmPlannerPermissions)
+AGENDIX_BACKEND_TEST_MAIN(TestFrmPlannerPermissions)
 #include "tst_frmplannerpermissions.moc"

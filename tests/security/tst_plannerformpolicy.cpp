@@ -170,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPlannerFormPolicy)
+AGENDIX_BACKEND_TEST_MAIN(TestPlannerFormPolicy)
 #include "tst_plannerformpolicy.moc"
