@@ -417,7 +417,9 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 
 bool IniFile::sectionExists(const QString& section) const {
     const QStringView name = trimBlanks(section);
-    for (const ParsedLine& line : *parsedFile(fileName_)) {
+    // Held for the loop: a temporary would be gone before the first line is read.
+    const ParsedFile parsed = parsedFile(fileName_);
+    for (const ParsedLine& line : *parsed) {
         if (line.kind == LineKind::Section && sameName(line.name, name))
             return true;
     }
