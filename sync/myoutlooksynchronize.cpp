@@ -72,6 +72,10 @@ void MyOutlookSynchronize::UpdateAppointmentItem(AppointmentItem* item, Schedule
 
 void MyOutlookSynchronize::UpdateExistingAppointmentItem(AppointmentItem* item,
                                                          SchedulerEvent* event) {
+    // The storage pass pairs without the item filter: a private item paired with an event is
+    // still never overwritten.
+    if (!takesPart(item))
+        return;
     if (!checkConflicts_) {
         TcxOutlookSynchronize::UpdateExistingAppointmentItem(item, event);
         return;

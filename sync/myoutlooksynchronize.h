@@ -43,6 +43,9 @@ public:
     // none) plus ten seconds, so that the item's own save in the same second does not count
     // as a change made in the calendar.
     static QDateTime itemStamp(const calendar::AppointmentItem* item);
+    // Normal and personal items take part; private and confidential ones are never read nor
+    // written.
+    static bool takesPart(const calendar::AppointmentItem* item) { return item->Sensitivity() < 2; }
 
     int outlookIdField() const { return outlookIdField_; }
     int isSyncedField() const { return isSyncedField_; }

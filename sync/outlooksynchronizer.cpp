@@ -3,6 +3,7 @@
 #include "myoutlooksynchronize.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/scheduler/schedulerstorage.h"
 
 #include <QCoreApplication>
@@ -174,9 +175,7 @@ TempEvent OutlookSynchronizer::ItemToTempEvent(AppointmentItem* item) {
 
 // --- filters and hooks ---
 
-void OutlookSynchronizer::itemCounted() {
-    ++processed_;
-    NotifyPosition();
+void OutlookSynchronizer::processPending() {
     // Between two items, never inside a database command: the progress window repaints and
     // its Cancel button is served.
     QCoreApplication::processEvents();
@@ -200,8 +199,10 @@ bool OutlookSynchronizer::EventFilter(SchedulerEvent* event) {
         if (windowEnd_.isValid() && event->start() > windowEnd_)
             return false;
     }
+    ++processed_;
+    NotifyPosition();
     NotifyMaximum();
-    itemCounted();
+    processPending();
     return true;
 }
 
@@ -211,7 +212,7 @@ bool OutlookSynchronizer::ItemFilter(AppointmentItem* item) {
     if (cancel_)
         return false;
     // Private and confidential appointments never leave the calendar nor are overwritten.
-    if (item->Sensitivity() >= 2)
+    if (!MyOutlookSynchronize::takesPart(item))
         return false;
     if (!item->IsRecurring() && !item->isOccurrence()) {
         if (windowStart_.isValid() && item->End() < windowStart_)
@@ -219,7 +220,9 @@ bool OutlookSynchronizer::ItemFilter(AppointmentItem* item) {
         if (windowEnd_.isValid() && item->Start() > windowEnd_)
             return false;
     }
-    itemCounted();
+    ++processed_;
+    NotifyPosition();
+    processPending();
     return true;
 }
 
@@ -257,11 +260,21 @@ void OutlookSynchronizer::MarkSynced() {
     if (markList_.isEmpty() || connection_ == nullptr || !storage_)
         return;
     const db::Dialect& dialect = connection_->dialect();
+    // Written where the events are written: a backend that cannot update through the view
+    // writes the table, limited to live rows.
+    QString table = tableName_;
+    QString liveRows;
+    if (const db::DataSet* events = storage_->eventsDataSet();
+        events != nullptr && !events->updateTable().isEmpty()) {
+        table = events->updateTable();
+        liveRows = events->liveRowCondition();
+    }
     const QString head =
-        QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %3 IN (%4)")
-            .arg(dialect.quoteName(tableName_),
+        QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %3 IN (%4)%5")
+            .arg(dialect.quoteName(table),
                  dialect.quoteIdentifier(storage_->customFieldName(engine_->isSyncedField())),
-                 dialect.quoteIdentifier(storage_->eventFieldMap().id));
+                 dialect.quoteIdentifier(storage_->eventFieldMap().id), QStringLiteral("%1"),
+                 liveRows.isEmpty() ? QString() : QStringLiteral(" AND ") + liveRows);
     for (qsizetype from = 0; from < markList_.size(); from += kMarkBatchSize) {
         const qsizetype n = std::min<qsizetype>(kMarkBatchSize, markList_.size() - from);
         QStringList placeholders;

@@ -97,7 +97,7 @@ private:
     // Marks, collects the engine's errors and moves the position to the end; also after an
     // error of the run.
     void finishRun();
-    void itemCounted();
+    void processPending();
     void startLog();
     void writeLog(const QStringList& lines);
     QStringList eventBlock(const scheduler::SchedulerEvent* event) const;
