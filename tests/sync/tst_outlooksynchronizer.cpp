@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,6 +224,11 @@ Q_DECLARE_METATYPE(Store)
 class TestOutlookSynchronizer : public QObject {
     Q_OBJECT
 
+    static void backends() {
+        QTest::addColumn<db::Provider>("provider");
+        testsupport::addBackendRows();
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -343,6 +350,306 @@ private Q_SLOTS:
         if (isSyncedAfter == 1 && (isSynced != 1 || minutes.toInt() < 0))
             QCOMPARE(f.storedDate(guid, QStringLiteral("OutlookDate")),
                      MyOutlookSynchronize::itemStamp(item.get()));
+    }
+
+    // With 0 past and 0 future weeks only events touching today take part, and every series.
+    void window_data() {
+        QTest::addColumn<db::Provider>("provider");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("finish");
+        QTest::addColumn<bool>("series");
+        QTest::addColumn<bool>("exported");
+        const QDateTime midnight = today(0);
+        for (db::Provider p : testsupport::selectedBackends()) {
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(db::providerName(p) + QLatin1String(": ") +
+                                                QLatin1String(name)))
+                       << p;
+            };
+            row("today") << today(10) << today(11) << false << true;
+            row("from yesterday into today")
+                << midnight.addSecs(-3600) << midnight.addSecs(3600) << false << true;
+            row("yesterday, ending at midnight")
+                << midnight.addSecs(-7200) << midnight.addMSecs(-1000) << false << false;
+            row("yesterday") << midnight.addDays(-1).addSecs(36000)
+                             << midnight.addDays(-1).addSecs(39600) << false << false;
+            row("series begun a month ago") << midnight.addDays(-30).addSecs(36000)
+                                            << midnight.addDays(-30).addSecs(39600) << true << true;
+        }
+    }
+    void window() {
+        QFETCH(db::Provider, provider);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        QFETCH(bool, series);
+        QFETCH(bool, exported);
+        SyncFixture f(provider, Store::Memory);
+        f.addEvent(QStringLiteral("Event"), start, finish, 1, {}, {}, {},
+                   series ? schedulertest::dailyRule(start, 100) : QString());
+        f.start();
+        f.run(0, 0);
+        QCOMPARE(f.subjects(), exported ? QStringList{QStringLiteral("Event")} : QStringList());
+    }
+
+    // Cancelling during the first pass: the second pass is skipped, what was handled is marked.
+    void cancelAfterFirstPass_data() { backends(); }
+    void cancelAfterFirstPass() {
+        QFETCH(db::Provider, provider);
+        SyncFixture f(provider, Store::Memory);
+        const QString first = f.addEvent(QStringLiteral("First"), today(9), today(10), 1);
+        const QString second = f.addEvent(QStringLiteral("Second"), today(11), today(12), 1);
+        f.addItem(QStringLiteral("Calendar only"), today(15));
+        f.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        RecordingObserver observer;
+        observer.actAt = 2;  // the second event examined: the last one of the first pass
+        OutlookSynchronizer* s = sync.get();
+        observer.action = [s] { s->RequestCancel(); };
+        sync->Attach(&observer);
+        sync->Synchronize();
+        QVERIFY(sync->cancelRequested());
+        sync->Detach(&observer);
+        f.end(std::move(sync));
+        QCOMPARE(f.subjects(), (QStringList{QStringLiteral("Calendar only"),
+                                            QStringLiteral("First"), QStringLiteral("Second")}));
+        QCOMPARE(f.countWhere(f.data.q(QStringLiteral("Caption")) +
+                              QStringLiteral(" = 'Calendar only'")),
+                 0);
+        for (const QString& guid : {first, second})
+            QCOMPARE(f.stored(guid, QStringLiteral("IsSynced")).toInt(), 1);
+    }
+
+    // The user's choice for a pair changed on both sides; a skipped pair is found again.
+    void resolutions_data() {
+        QTest::addColumn<db::Provider>("provider");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("eventAfter");
+        QTest::addColumn<QString>("itemAfter");
+        QTest::addColumn<int>("isSyncedAfter");
+        QTest::addColumn<int>("conflictsNextRun");
+        const QString program = QStringLiteral("Program side");
+        const QString outlook = QStringLiteral("Calendar side");
+        for (db::Provider p : testsupport::selectedBackends()) {
+            const QString name = db::providerName(p);
+            QTest::newRow(qPrintable(name + QLatin1String(": event replaces item")))
+                << p << int(caReplaceItem) << program << program << 1 << 0;
+            QTest::newRow(qPrintable(name + QLatin1String(": item replaces event")))
+                << p << int(caReplaceEvent) << outlook << outlook << 1 << 0;
+            QTest::newRow(qPrintable(name + QLatin1String(": skip")))
+                << p << int(caSkip) << program << outlook << 0 << 1;
+        }
+    }
+    void resolutions() {
+        QFETCH(db::Provider, provider);
+        QFETCH(int, action);
+        QFETCH(QString, eventAfter);
+        QFETCH(QString, itemAfter);
+        QFETCH(int, isSyncedAfter);
+        QFETCH(int, conflictsNextRun);
+        SyncFixture f(provider, Store::Memory);
+        const auto item = f.addItem(QStringLiteral("Calendar side"), today(14));
+        const QDateTime seen = item->LastModificationTime().addSecs(-3600);
+        const QString guid = f.addEvent(QStringLiteral("Program side"), today(10), today(11), 1,
+                                        item->EntryID(), seen, 0);
+        f.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        sync->Synchronize();
+        QCOMPARE(sync->Conflicts().count(), 1);
+        QCOMPARE(sync->Conflicts()[0].action, int(caReplaceItem));
+        QCOMPARE(sync->Conflicts()[0].item->EntryID(), item->EntryID());
+        sync->Conflicts()[0].action = action;
+        sync->ApplyResolutions(sync->Conflicts());
+        f.end(std::move(sync));
+        QCOMPARE(f.stored(guid, QStringLiteral("Caption")).toString(), eventAfter);
+        QCOMPARE(f.item(item->EntryID())->Subject(), itemAfter);
+        QCOMPARE(f.stored(guid, QStringLiteral("IsSynced")).toInt(), isSyncedAfter);
+        if (action == caSkip)
+            QCOMPARE(f.storedDate(guid, QStringLiteral("OutlookDate")), seen);
+        QCOMPARE(f.run(), conflictsNextRun);
+    }
+
+    // More events than one marking statement takes; the triggers leave the mark set.
+    void markingManyEvents_data() { backends(); }
+    void markingManyEvents() {
+        QFETCH(db::Provider, provider);
+        SyncFixture f(provider, Store::Memory);
+        const int count = OutlookSynchronizer::kMarkBatchSize + 7;
+        f.data.other->transaction();
+        for (int i = 0; i < count; ++i)
+            f.addEvent(QStringLiteral("Event %1").arg(i), today(8), today(9), 1);
+        f.data.other->commit();
+        f.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin(4, 4, 1);
+        sync->Synchronize();
+        QCOMPARE(sync->markList().size(), 0);
+        f.end(std::move(sync));
+        QCOMPARE(f.countWhere(f.data.q(QStringLiteral("IsSynced")) + QStringLiteral(" = 1")),
+                 count);
+        QCOMPARE(f.countWhere(f.data.q(QStringLiteral("OutlookId")) + QStringLiteral(" IS NULL")),
+                 0);
+    }
+
+    // The log holds the whole run, in the current folder or else in the user's data folder.
+    void log_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::newRow("current folder") << true;
+        QTest::newRow("current folder gone") << false;
+    }
+    void log() {
+        QFETCH(bool, folderWritable);
+        SyncFixture f(db::Provider::SQLite, Store::Memory);
+        f.addEvent(QStringLiteral("From the program"), today(10), today(11), 1);
+        f.addItem(QStringLiteral("From the calendar"), today(15));
+        f.start();
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        QTemporaryDir work;
+        const QString cwd = work.filePath(QStringLiteral("cwd"));
+        QVERIFY(QDir().mkpath(cwd));
+        QVERIFY(QDir::setCurrent(cwd));
+        const QString dataFolder =
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString expected = folderWritable
+                                     ? QDir(cwd).filePath(QStringLiteral("debug.log"))
+                                     : QDir(dataFolder).filePath(QStringLiteral("debug.log"));
+        if (!folderWritable)
+            QVERIFY(QDir(cwd).removeRecursively());
+        {
+            // What an earlier run left is emptied.
+            QVERIFY(QDir().mkpath(QFileInfo(expected).path()));
+            QFile stale(expected);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("stale block\n");
+        }
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        sync->setLogOn(true);
+        sync->setLogFile(QStringLiteral("debug.log"));
+        sync->Synchronize();
+        QCOMPARE(sync->logPath(), expected);
+        f.end(std::move(sync));
+        QFile file(expected);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(!text.contains(QLatin1String("stale")));
+        QVERIFY(
+            text.startsWith(QLatin1String("Agendix event\nCaption: From the program\n"
+                                          "Recurring: False\nStart: ")));
+        QVERIFY(text.contains(QLatin1String("\nOutlook event\nCaption: From the calendar\n")));
+        QVERIFY(text.contains(QLatin1String("\nEventType: 0\nID: ")));
+        // The exported item is met by the second pass with its entry ID.
+        QVERIFY(text.contains(QRegularExpression(
+            QStringLiteral("Outlook event\\nCaption: From the program\\nRecurring: False\\n"
+                           "Start: [^\\n]+\\nFinish: [^\\n]+\\nID: \\w+\\n\\n"))));
+        if (!folderWritable)
+            QVERIFY(QFile::remove(expected));
+    }
+
+    // An item the calendar refuses is counted, and its event is not marked as synchronised.
+    void summaryWithRefusedItem_data() { backends(); }
+    void summaryWithRefusedItem() {
+        QFETCH(db::Provider, provider);
+        SyncFixture f(provider, Store::Memory);
+        const auto item = f.addItem(QStringLiteral("Calendar side"), today(14));
+        const QDateTime seen = item->LastModificationTime().addSecs(3600);
+        const QString guid = f.addEvent(QStringLiteral("Program side"), today(10), today(11), 1,
+                                        item->EntryID(), seen, 0);
+        f.addItem(QStringLiteral("Calendar only"), today(16));
+        f.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        RecordingObserver observer;
+        observer.actAt = 1;
+        MemoryProvider* memory = f.memory;
+        const QString entryId = item->EntryID();
+        observer.action = [memory, entryId] {
+            memory->changeExternally(entryId,
+                                     [](ItemData& d) { d.fields.Body = QStringLiteral("x"); });
+        };
+        sync->Attach(&observer);
+        sync->Synchronize();
+        sync->Detach(&observer);
+        QCOMPARE(sync->skippedItems().size(), 1);
+        QVERIFY(sync->skippedItems().first().startsWith(
+            QLatin1String("\"Program side\" was not saved in the calendar: ")));
+        QCOMPARE(sync->summary(), QStringLiteral("1 appointment synchronised, 1 skipped: ") +
+                                      sync->skippedItems().first());
+        f.end(std::move(sync));
+        QCOMPARE(f.stored(guid, QStringLiteral("IsSynced")).toInt(), 0);
+        QCOMPARE(f.storedDate(guid, QStringLiteral("OutlookDate")), seen);
+        QCOMPARE(f.item(entryId)->Subject(), QStringLiteral("Calendar side"));
+    }
+
+    // Minimum and maximum first, then the position per examined event (with the maximum) and
+    // item, the maximum again before the second pass, and the end.
+    void observerNotifications() {
+        SyncFixture f(db::Provider::SQLite, Store::Memory);
+        f.addEvent(QStringLiteral("Event"), today(10), today(11), 1);
+        f.addItem(QStringLiteral("Item"), today(15));
+        f.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        RecordingObserver observer, detached;
+        sync->Attach(&observer);
+        sync->Attach(&detached);
+        sync->Attach(&detached);
+        sync->Detach(&detached);
+        sync->Synchronize();
+        QCOMPARE(observer.seen, (QStringList{QStringLiteral("min 0"), QStringLiteral("max 2"),
+                                             QStringLiteral("pos 1"), QStringLiteral("max 2"),
+                                             QStringLiteral("max 3"), QStringLiteral("pos 2"),
+                                             QStringLiteral("pos 3"), QStringLiteral("pos 4")}));
+        QVERIFY(detached.seen.isEmpty());
+        QCOMPARE(sync->summary(), QStringLiteral("2 appointments synchronised"));
+        f.end(std::move(sync));
+    }
+
+    // The file a run wrote is read by libical's own parser with the events in it.
+    void fileReadByLibical() {
+        SyncFixture f(db::Provider::SQLite, Store::File);
+        f.addEvent(QStringLiteral("Dentist"), today(10), today(11), 1);
+        f.addEvent(QStringLiteral("Daily stand-up"), today(9), today(9, 15), 1, {}, {}, {},
+                   schedulertest::dailyRule(today(9), 10));
+        f.start();
+        f.run();
+        QFile file(f.location);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        icalcomponent* root = icalparser_parse_string(bytes.constData());
+        QVERIFY(root != nullptr);
+        const auto free = qScopeGuard([root] { icalcomponent_free(root); });
+        QStringList summaries;
+        bool recurring = false;
+        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
+             c != nullptr; c = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+            summaries << QString::fromUtf8(icalcomponent_get_summary(c));
+            if (icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) != nullptr)
+                recurring = true;
+            QCOMPARE(icaltime_as_timet(icalcomponent_get_dtstart(c)) > 0, true);
+        }
+        summaries.sort();
+        QCOMPARE(summaries,
+                 (QStringList{QStringLiteral("Daily stand-up"), QStringLiteral("Dentist")}));
+        QVERIFY(recurring);
+    }
+
+    // A temporary event made from a recurring item carries its series and is never stored.
+    void itemToTempEvent() {
+        SyncFixture f(db::Provider::SQLite, Store::Memory);
+        f.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        std::shared_ptr<AppointmentItem> item = f.app->CreateItem(olAppointmentItem);
+        item->setSubject(QStringLiteral("Weekly"));
+        item->setStart(today(9));
+        item->setEnd(today(10));
+        item->GetRecurrencePattern();  // weekly on the day of its start
+        const int before = f.data.storage->eventCount();
+        {
+            const TempEvent event = sync->ItemToTempEvent(item.get());
+            QCOMPARE(event->caption(), QStringLiteral("Weekly"));
+            QCOMPARE(event->eventType(), scheduler::TcxEventType::etPattern);
+            QCOMPARE(event->recurrenceInfo().recurrence, scheduler::TcxRecurrence::cxreWeekly);
+        }
+        QCOMPARE(f.data.storage->eventCount(), before);
+        f.end(std::move(sync));
+        QCOMPARE(f.countWhere(QStringLiteral("1 = 1")), 0);
     }
 };
 
