@@ -19,11 +19,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -50,16 +48,6 @@ bool debugRequested() {
     const QString word = QStringLiteral("debug");
     return first.compare(word, Qt::CaseInsensitive) == 0 ||
            first.mid(1).compare(word, Qt::CaseInsensitive) == 0;
-}
-
-// "debug.log" in the current folder, or in the user's data folder when that cannot be written.
-QString debugLogFile() {
-    const QString name = QStringLiteral("debug.log");
-    if (QFileInfo(QDir::currentPath()).isWritable())
-        return QDir::current().absoluteFilePath(name);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).absoluteFilePath(name);
 }
 
 }  // namespace
@@ -144,7 +132,7 @@ void TResourcesSchedulerForm::SyncResource(int resourceId) {
     }
     if (debugRequested()) {
         synchronizer->setLogOn(true);
-        synchronizer->setLogFile(debugLogFile());
+        synchronizer->setLogFile(QStringLiteral("debug.log"));
     }
 
     // The storage holds every event of the resource in the window, and the series.

@@ -8,7 +8,6 @@
 #include "platform/ui/promptservice.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,20 +15,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-
-namespace {
-
-// The engine processes no window events itself; the window is served between two items.
-class EventPump : public exchange::ProgressObserver {
-public:
-    void PositionChanged(exchange::ProgressObservable*, int) override {
-        QCoreApplication::processEvents();
-    }
-    void MinimumChanged(exchange::ProgressObservable*, int) override {}
-    void MaximumChanged(exchange::ProgressObservable*, int) override {}
-};
-
-}  // namespace
 
 TfrmSynchronizeProgress::TfrmSynchronizeProgress(QWidget* owner,
                                                  exchange::OutlookSynchronizer* synchronizer)
@@ -63,12 +48,9 @@ TfrmSynchronizeProgress::TfrmSynchronizeProgress(QWidget* owner,
 
     observer_ = std::make_unique<TcxProgressBarObserver>(progressBar);
     synchronizer_->Attach(observer_.get());
-    eventPump_ = std::make_unique<EventPump>();
-    synchronizer_->Attach(eventPump_.get());
 }
 
 TfrmSynchronizeProgress::~TfrmSynchronizeProgress() {
-    synchronizer_->Detach(eventPump_.get());
     synchronizer_->Detach(observer_.get());
 }
 
@@ -91,8 +73,6 @@ void TfrmSynchronizeProgress::Run() {
     btnCancel->setText(QStringLiteral("Close"));
     if (!isVisible())
         return;
-    waiting_ = true;
-    const auto waited = qScopeGuard([this] { waiting_ = false; });
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
     loop.exec();

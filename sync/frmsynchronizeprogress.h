@@ -11,8 +11,7 @@ class TcxProgressBarObserver;
 class TfrmConflicts;
 namespace exchange {
 class OutlookSynchronizer;
-class ProgressObserver;
-}  // namespace exchange
+}
 
 // "Progress": runs one synchronisation, shows how far it got, lets the user cancel it, offers
 // the conflicts afterwards and ends with the run's summary until the user closes it.
@@ -45,9 +44,6 @@ private:
 
     exchange::OutlookSynchronizer* synchronizer_;
     std::unique_ptr<TcxProgressBarObserver> observer_;
-    // Serves the window (repaints, Cancel) after every examined event and item.
-    std::unique_ptr<exchange::ProgressObserver> eventPump_;
     TfrmConflicts* conflicts_ = nullptr;
     bool running_ = false;
-    bool waiting_ = false;
 };
