@@ -5,7 +5,6 @@
 #include "progressbarobserver.h"
 
 #include "platform/ui/errorreport.h"
-#include "platform/ui/promptservice.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -62,8 +61,8 @@ void TfrmSynchronizeProgress::Run() {
         synchronizer_->Synchronize();
         exchange::EventConflictList& conflicts = synchronizer_->Conflicts();
         if (!conflicts.isEmpty()) {
-            conflicts_ = new TfrmConflicts(this, ui::PromptService::applicationTitle(),
-                                           synchronizer_, conflicts);
+            conflicts_ =
+                new TfrmConflicts(this, QStringLiteral("Agendix"), synchronizer_, conflicts);
             if (conflicts_->exec() == QDialog::Accepted)
                 synchronizer_->ApplyResolutions(conflicts);
         }
