@@ -126,8 +126,8 @@ void TResourcesSchedulerForm::SyncResource(int resourceId) {
             field("OutlookDate"), frmDM_->myCon);
     } catch (const calendar::CalendarError& error) {
         // Nothing has been exchanged.
-        ui::PromptService::error(QStringLiteral("The calendar \"%1\" cannot be opened:\n%2")
-                                     .arg(QDir::toNativeSeparators(location), error.message()));
+        ui::PromptService::error(error.message() +
+                                 QStringLiteral("\n\nNothing has been synchronised."));
         return;
     }
     if (debugRequested()) {

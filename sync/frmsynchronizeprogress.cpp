@@ -70,6 +70,7 @@ void TfrmSynchronizeProgress::Run() {
     // The run is over: its summary stays until the user has read it.
     lblStatus->setText(synchronizer_->summary());
     btnCancel->setText(QStringLiteral("Close"));
+    finished_ = true;
     if (!isVisible())
         return;
     QEventLoop loop;

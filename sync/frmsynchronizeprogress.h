@@ -27,6 +27,8 @@ public:
     // During the run: asks the synchroniser to stop. Afterwards the button reads "Close".
     void btnCancelClick();
     bool running() const { return running_; }
+    // The run has ended and its summary is shown.
+    bool finished() const { return finished_; }
     // The conflicts window of the run, while it exists.
     TfrmConflicts* conflictsWindow() const { return conflicts_; }
 
@@ -46,4 +48,5 @@ private:
     std::unique_ptr<TcxProgressBarObserver> observer_;
     TfrmConflicts* conflicts_ = nullptr;
     bool running_ = false;
+    bool finished_ = false;
 };

@@ -88,7 +88,7 @@ void whenReady(std::function<bool()> ready, std::function<void()> act) {
 
 // Presses "Close" where it is shown once the run has ended.
 void closeWhenDone(TfrmSynchronizeProgress& window) {
-    whenReady([&window] { return !window.running(); },
+    whenReady([&window] { return window.finished(); },
               [&window] { testsupport::pressShown(window.btnCancel); });
 }
 
@@ -350,7 +350,7 @@ private Q_SLOTS:
             };
             sync->Attach(&watcher);
             bool visibleAtEnd = false;
-            whenReady([&window] { return !window.running(); },
+            whenReady([&window] { return window.finished(); },
                       [&window, &visibleAtEnd] {
                           visibleAtEnd = window.isVisible();
                           window.close();
@@ -382,7 +382,7 @@ private Q_SLOTS:
             QString status;
             QString button;
             int position = -1;
-            whenReady([&window] { return !window.running(); },
+            whenReady([&window] { return window.finished(); },
                       [&] {
                           status = window.lblStatus->text();
                           button = window.btnCancel->text();
