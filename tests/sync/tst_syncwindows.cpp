@@ -430,7 +430,7 @@ private Q_SLOTS:
             initial = actions(window);
             testsupport::pressShown(window.btnCancel);
         });
-        QCOMPARE(rows, 2);
+        QVERIFY2(rows == 2, qPrintable((database + outlook).join(QStringLiteral(" | "))));
         QCOMPARE(header, QStringLiteral("Agendix"));
         QCOMPARE(explanation,
                  QStringLiteral("The items below have been modified in both Agendix and Outlook. "
