@@ -11,6 +11,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/inifile.h"
 #include "sync/frmsynchronizeprogress.h"
+#include "tests/support/eventloopturn.h"
 #include "tests/support/pressing.h"
 
 #include <QApplication>
@@ -24,24 +25,12 @@
 
 using namespace mainwindowtest;
 using namespace Qt::StringLiterals;
+using testsupport::whenReady;
 
 namespace {
 
 QDateTime today(int hour) {
     return QDateTime(QDate::currentDate(), QTime(hour, 0));
-}
-
-// Runs `act` from the event loop once `ready` holds; asked again at every turn of the loop.
-void whenReady(std::function<bool()> ready, std::function<void()> act) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [ready = std::move(ready), act = std::move(act)]() mutable {
-            if (ready())
-                act();
-            else
-                whenReady(std::move(ready), std::move(act));
-        },
-        Qt::QueuedConnection);
 }
 
 // Clicks a menu's entry where the menu paints it.
@@ -154,6 +143,7 @@ private Q_SLOTS:
         bool windowEnabled = false;
         QString status;
         whenReady(
+            form.get(),
             [&form] {
                 auto* w = form->findChild<TfrmSynchronizeProgress*>();
                 return w != nullptr && w->isVisible() && w->finished();
@@ -225,12 +215,13 @@ private Q_SLOTS:
         QVERIFY(form);
         folder.prompts.clear();
         QString title;
-        whenReady([] { return QApplication::activeModalWidget() != nullptr; },
-                  [&title] {
-                      QWidget* dialog = QApplication::activeModalWidget();
-                      title = dialog->windowTitle();
-                      testsupport::pressShown(dialog->findChild<QPushButton*>(u"btnOk"_s));
-                  });
+        whenReady(
+            form.get(), [] { return QApplication::activeModalWidget() != nullptr; },
+            [&title] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                title = dialog->windowTitle();
+                testsupport::pressShown(dialog->findChild<QPushButton*>(u"btnOk"_s));
+            });
         form->bbSyncSettings->trigger();
         QCOMPARE(title, u"Sync settings"_s);
         QCOMPARE(form->frmDM()->GetSyncPastWeeks(), 4);
