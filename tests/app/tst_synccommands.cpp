@@ -141,6 +141,7 @@ private Q_SLOTS:
 
         bool ownerDisabled = false;
         bool windowEnabled = false;
+        bool centred = false;
         QString status;
         whenReady(
             form.get(),
@@ -152,6 +153,8 @@ private Q_SLOTS:
                 auto* w = form->findChild<TfrmSynchronizeProgress*>();
                 ownerDisabled = !form->isEnabled();
                 windowEnabled = w->isEnabled();
+                centred = (w->frameGeometry().center() - form->frameGeometry().center())
+                              .manhattanLength() <= 2;
                 status = w->lblStatus->text();
                 testsupport::pressShown(w->btnCancel);
             });
@@ -160,6 +163,7 @@ private Q_SLOTS:
 
         QVERIFY(ownerDisabled);
         QVERIFY(windowEnabled);
+        QVERIFY(centred);
         QCOMPARE(status, u"3 appointments synchronised"_s);
         QVERIFY(form->isEnabled());
         QVERIFY(form->findChild<TfrmSynchronizeProgress*>() == nullptr);
