@@ -213,6 +213,24 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray("this is no calendar\n"));
     }
 
+    void debugArgument_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("the word") << u"debug"_s << true;
+        QTest::newRow("any case, blanks around") << u" DeBug "_s << true;
+        QTest::newRow("after a dash") << u"-debug"_s << true;
+        QTest::newRow("after a slash") << u"/DEBUG"_s << true;
+        QTest::newRow("two dashes") << u"--debug"_s << false;
+        QTest::newRow("longer word") << u"debugger"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void debugArgument() {
+        QFETCH(QString, argument);
+        QFETCH(bool, on);
+        QCOMPARE(TResourcesSchedulerForm::IsDebugArgument(argument), on);
+    }
+
     // "Sync settings..." opens the dialog over the settings file.
     void syncSettingsCommand() {
         auto form = openForm(folder.dir->path(), kWexor);
