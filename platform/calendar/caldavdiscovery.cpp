@@ -77,16 +77,15 @@ CalDavCalendarInfo calendarInfo(const QUrl& base, const DavResource& r) {
     info.url = base.resolved(QUrl(r.href));
     info.displayName = r.text(kDavNs + QLatin1String("displayname"));
     if (info.displayName.isEmpty()) {
-        const QStringList parts =
-            info.url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList parts = info.url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
         info.displayName = parts.isEmpty() ? info.url.toString() : parts.last();
     }
     const QString components = kCalDavNs + QLatin1String("supported-calendar-component-set");
     if (r.properties.contains(components)) {
         info.supportsEvents = false;
         for (const DavProperty::Child& c : r.properties.value(components).children) {
-            if (c.attributes.value(QStringLiteral("name")).compare(QLatin1String("VEVENT"),
-                                                                  Qt::CaseInsensitive) == 0)
+            if (c.attributes.value(QStringLiteral("name"))
+                    .compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0)
                 info.supportsEvents = true;
         }
     }
@@ -100,8 +99,9 @@ QUrl hrefOf(const QUrl& base, const DavResource& r, const QString& property) {
 }
 
 QString notCalDav(const QUrl& url) {
-    return QStringLiteral("%1 does not look like a CalDAV server: it names no calendars for "
-                          "this user. Check the address.")
+    return QStringLiteral(
+               "%1 does not look like a CalDAV server: it names no calendars for "
+               "this user. Check the address.")
         .arg(displayUrl(url));
 }
 
@@ -169,8 +169,7 @@ CalDavDiscoveryResult CalDavDiscovery::discover(const QString& address) {
     {
         const Answer answer = propfind(client_, principal, 0, kHomeQuery);
         CalDavClient::throwIfFailed(answer.reply, answer.url);
-        const DavMultiStatus status =
-            CalDavClient::parseMultiStatus(answer.reply.body, answer.url);
+        const DavMultiStatus status = CalDavClient::parseMultiStatus(answer.reply.body, answer.url);
         if (const DavResource* r = resourceFor(status, answer.url))
             result.calendarHome =
                 hrefOf(answer.url, *r, kCalDavNs + QLatin1String("calendar-home-set"));

@@ -66,20 +66,37 @@ CalDavSettingsFrame::CalDavSettingsFrame(QWidget* parent)
     urlLabel->setBuddy(calendarUrl_);
     form->addRow(urlLabel, calendarUrl_);
 
-    connect(test_, &QPushButton::clicked, this, [this] { ui::reportErrors([this] { testConnection(); }); });
+    connect(test_, &QPushButton::clicked, this,
+            [this] { ui::reportErrors([this] { testConnection(); }); });
     connect(list_, &QListWidget::currentRowChanged, this,
             [this] { ui::reportErrors([this] { pickCalendar(); }); });
     connect(calendarUrl_, &QLineEdit::textChanged, this, &CalDavSettingsFrame::calendarUrlChanged);
 }
 
-QString CalDavSettingsFrame::address() const { return address_->text().trimmed(); }
-void CalDavSettingsFrame::setAddress(const QString& value) { address_->setText(value); }
-QString CalDavSettingsFrame::userName() const { return user_->text().trimmed(); }
-void CalDavSettingsFrame::setUserName(const QString& value) { user_->setText(value); }
-QString CalDavSettingsFrame::password() const { return password_->text(); }
-void CalDavSettingsFrame::setPassword(const QString& value) { password_->setText(value); }
-QString CalDavSettingsFrame::calendarUrl() const { return calendarUrl_->text().trimmed(); }
-void CalDavSettingsFrame::setCalendarUrl(const QString& value) { calendarUrl_->setText(value); }
+QString CalDavSettingsFrame::address() const {
+    return address_->text().trimmed();
+}
+void CalDavSettingsFrame::setAddress(const QString& value) {
+    address_->setText(value);
+}
+QString CalDavSettingsFrame::userName() const {
+    return user_->text().trimmed();
+}
+void CalDavSettingsFrame::setUserName(const QString& value) {
+    user_->setText(value);
+}
+QString CalDavSettingsFrame::password() const {
+    return password_->text();
+}
+void CalDavSettingsFrame::setPassword(const QString& value) {
+    password_->setText(value);
+}
+QString CalDavSettingsFrame::calendarUrl() const {
+    return calendarUrl_->text().trimmed();
+}
+void CalDavSettingsFrame::setCalendarUrl(const QString& value) {
+    calendarUrl_->setText(value);
+}
 
 bool CalDavSettingsFrame::testConnection() {
     calendars_.clear();
@@ -105,8 +122,9 @@ bool CalDavSettingsFrame::testConnection() {
         if (c.supportsEvents)
             return true;
     }
-    ui::PromptService::warning(tr("The server holds no calendar for events for this user. "
-                                  "Create one on the server first."));
+    ui::PromptService::warning(
+        tr("The server holds no calendar for events for this user. "
+           "Create one on the server first."));
     return false;
 }
 
