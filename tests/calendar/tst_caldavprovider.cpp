@@ -457,31 +457,48 @@ private Q_SLOTS:
         QVERIFY(!second->lastLoadWasIncremental());
     }
 
+    // A thousand items in the window, written by another program in one upload; then one
+    // changed costs two requests.
     void thousandItems() {
-        const QUrl calendar = newCalendar();
-        auto writer = provider(calendar);
-        writer->setWindow(at(2025, 1, 1), at(2026, 1, 1));
-        writer->load();
+        const QUrl calendar = server_.calendar.resolved(
+            QUrl(QStringLiteral("../%1/").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+        QByteArray upload = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Other//EN\r\n";
         for (int i = 0; i < 1000; ++i) {
-            ItemData item;
-            item.fields.Subject = QStringLiteral("Booking %1").arg(i, 4, 10, QLatin1Char('0'));
-            item.fields.Start = at(2025, 1, 1, 8).addSecs(qint64(i) * 7 * 3600);
-            item.fields.End = item.fields.Start.addSecs(3600);
-            writer->store(item);
+            const QDateTime start = at(2025, 1, 1, 8).addSecs(qint64(i) * 7 * 3600);
+            const QByteArray event =
+                foreignEvent(QStringLiteral("bulk-%1").arg(i),
+                             QStringLiteral("Booking %1").arg(i, 4, 10, QLatin1Char('0')), start,
+                             start.addSecs(3600));
+            const qsizetype from = event.indexOf("BEGIN:VEVENT");
+            upload += event.mid(from, event.indexOf("END:VEVENT") + 12 - from);
         }
+        upload += "END:VCALENDAR\r\n";
+        // Radicale takes a whole calendar in one PUT; one write per item would take minutes.
+        if (!raw_->send("PUT", calendar, upload, {{"Content-Type", "text/calendar; charset=utf-8"}})
+                 .ok())
+            QSKIP("the server takes no calendar upload in one request");
+
         auto reader = provider(calendar);
         reader->setWindow(at(2025, 1, 1), at(2026, 1, 1));
-        const std::vector<ItemData> items = reader->load();
+        std::vector<ItemData> items = reader->load();
         QCOMPARE(items.size(), size_t(1000));
         QVERIFY(reader->loadWarnings().isEmpty());
+        QCOMPARE(reader->client().requestCount(), 3);
         QSet<QString> subjects;
         for (const ItemData& i : items) {
             subjects.insert(i.fields.Subject);
             QCOMPARE(i.fields.End, i.fields.Start.addSecs(3600));
         }
         QCOMPARE(subjects.size(), 1000);
-        QVERIFY(subjects.contains(QStringLiteral("Booking 0999")));
-        QVERIFY(reader->client().requestCount() <= 3);
+        const ItemData* last = bySubject(items, QStringLiteral("Booking 0999"));
+        QVERIFY(last);
+        QCOMPARE(last->fields.Start, at(2025, 1, 1, 8).addSecs(qint64(999) * 7 * 3600));
+
+        changeOnServer(last->EntryID, QStringLiteral("Changed"));
+        items = reader->load();
+        QCOMPARE(reader->client().requestCount(), 5);
+        QCOMPARE(items.size(), size_t(1000));
+        QVERIFY(bySubject(items, QStringLiteral("Changed")));
     }
 
     // The engine exports and imports through the CalDAV calendar; another client sees the
