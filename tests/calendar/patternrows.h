@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/calendardata.h"
+#include "platform/calendar/calendarmodel.h"
 
 #include <QTest>
 
@@ -81,6 +82,72 @@ inline void addRecurrenceRows() {
     QTest::newRow("every 2 years, last monday of may")
         << pattern(olRecursYearNth, 2, olMonday, 0, 5, 5) << QDate(2025, 5, 26)
         << QDate(2027, 5, 31);
+}
+
+// The item of the current field row (see addFieldRows).
+inline calendar::ItemData fieldRowItem() {
+    QFETCH(int, busy);
+    QFETCH(int, sensitivity);
+    QFETCH(bool, reminder);
+    QFETCH(bool, allDay);
+    calendar::ItemData item = sampleItem();
+    item.fields.BusyStatus = busy;
+    item.fields.Sensitivity = sensitivity;
+    item.fields.ReminderSet = reminder;
+    item.fields.AllDayEvent = allDay;
+    if (allDay) {
+        item.fields.Start = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+        item.fields.End = QDateTime(QDate(2025, 3, 12), QTime(0, 0));
+    }
+    return item;
+}
+
+// Writes the series of a recurrence row through the object model, ending never (end 0), after
+// twelve occurrences (1) or on a date (2), with the occurrence on `exception` moved and the
+// first one deleted. Returns the pattern expected back.
+inline calendar::PatternData writeSeries(calendar::Application& app, const calendar::PatternData& p,
+                                         QDate start, QDate exception, int end) {
+    using namespace calendar;
+    std::shared_ptr<AppointmentItem> item = app.CreateItem(olAppointmentItem);
+    item->setSubject(QStringLiteral("Series"));
+    item->setStart(QDateTime(start, QTime(8, 0)));
+    item->setEnd(QDateTime(start, QTime(9, 15)));
+    PatternData expected = p;
+    expected.PatternStartDate = start;
+    expected.StartTime = QTime(8, 0);
+    expected.EndTime = QTime(9, 15);
+    expected.NoEndDate = end == 0;
+    expected.Occurrences = end == 1 ? 12 : 0;
+    expected.PatternEndDate = end == 2 ? QDate(2028, 6, 30) : QDate();
+    item->GetRecurrencePattern()->assign(expected);
+    item->Save();
+    std::shared_ptr<AppointmentItem> changed =
+        item->GetRecurrencePattern()->GetOccurrence(QDateTime(exception, QTime(8, 0)));
+    changed->setSubject(QStringLiteral("Moved"));
+    changed->setStart(QDateTime(exception, QTime(14, 0)));
+    changed->Save();
+    item->GetRecurrencePattern()->GetOccurrence(QDateTime(start, QTime(8, 0)))->Delete();
+    return expected;
+}
+
+// Checks that the items read back are the series writeSeries() wrote (the test fails otherwise).
+inline void checkSeries(const std::vector<calendar::ItemData>& items,
+                        const calendar::PatternData& expected, QDate start, QDate exception) {
+    using namespace calendar;
+    QCOMPARE(items.size(), size_t(1));
+    QVERIFY(items[0].pattern.has_value());
+    QCOMPARE(*items[0].pattern, expected);
+    QCOMPARE(items[0].exceptions.size(), 2);
+    const ExceptionData* moved = nullptr;
+    const ExceptionData* deleted = nullptr;
+    for (const ExceptionData& e : items[0].exceptions)
+        (e.Deleted ? deleted : moved) = &e;
+    QVERIFY(moved && deleted);
+    QCOMPARE(moved->OriginalDate, QDateTime(exception, QTime(8, 0)));
+    QCOMPARE(moved->fields.Subject, QStringLiteral("Moved"));
+    QCOMPARE(moved->fields.Start, QDateTime(exception, QTime(14, 0)));
+    QCOMPARE(moved->fields.End, QDateTime(exception, QTime(15, 15)));
+    QCOMPARE(deleted->OriginalDate, QDateTime(start, QTime(8, 0)));
 }
 
 }  // namespace calendartest

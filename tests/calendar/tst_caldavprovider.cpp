@@ -146,19 +146,8 @@ private Q_SLOTS:
 
     void fieldsRoundTrip_data() { calendartest::addFieldRows(); }
     void fieldsRoundTrip() {
-        QFETCH(int, busy);
-        QFETCH(int, sensitivity);
-        QFETCH(bool, reminder);
-        QFETCH(bool, allDay);
-        ItemData item = sampleItem();
-        item.fields.BusyStatus = busy;
-        item.fields.Sensitivity = sensitivity;
-        item.fields.ReminderSet = reminder;
-        item.fields.AllDayEvent = allDay;
-        if (allDay) {
-            item.fields.Start = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
-            item.fields.End = QDateTime(QDate(2025, 3, 12), QTime(0, 0));
-        }
+        ItemData item = calendartest::fieldRowItem();
+        const bool reminder = item.fields.ReminderSet;
         const QUrl calendar = newCalendar();
         auto writer = provider(calendar);
         writer->setWindow(at(2025, 3, 1), at(2025, 4, 1));
@@ -200,44 +189,16 @@ private Q_SLOTS:
         for (int end = 0; end < 3; ++end) {
             const QUrl calendar = newCalendar();
             auto app = std::make_shared<Application>(provider(calendar));
-            std::shared_ptr<AppointmentItem> item = app->CreateItem(olAppointmentItem);
-            item->setSubject(QStringLiteral("Series"));
-            item->setStart(QDateTime(start, QTime(8, 0)));
-            item->setEnd(QDateTime(start, QTime(9, 15)));
-            PatternData expected = p;
-            expected.PatternStartDate = start;
-            expected.StartTime = QTime(8, 0);
-            expected.EndTime = QTime(9, 15);
-            expected.NoEndDate = end == 0;
-            expected.Occurrences = end == 1 ? 12 : 0;
-            expected.PatternEndDate = end == 2 ? QDate(2028, 6, 30) : QDate();
-            item->GetRecurrencePattern()->assign(expected);
-            item->Save();
-            std::shared_ptr<AppointmentItem> changed =
-                item->GetRecurrencePattern()->GetOccurrence(QDateTime(exception, QTime(8, 0)));
-            changed->setSubject(QStringLiteral("Moved"));
-            changed->setStart(QDateTime(exception, QTime(14, 0)));
-            changed->Save();
-            item->GetRecurrencePattern()->GetOccurrence(QDateTime(start, QTime(8, 0)))->Delete();
+            const PatternData expected = calendartest::writeSeries(*app, p, start, exception, end);
 
             auto reader = provider(calendar);
             reader->setWindow(at(2035, 1, 1), at(2035, 2, 1));
             const std::vector<ItemData> items = reader->load();
             QVERIFY2(reader->loadWarnings().isEmpty(),
                      qPrintable(reader->loadWarnings().join(u'\n')));
-            QCOMPARE(items.size(), size_t(1));
-            QVERIFY(items[0].pattern.has_value());
-            QCOMPARE(*items[0].pattern, expected);
-            QCOMPARE(items[0].exceptions.size(), 2);
-            const ExceptionData* moved = nullptr;
-            const ExceptionData* deleted = nullptr;
-            for (const ExceptionData& e : items[0].exceptions)
-                (e.Deleted ? deleted : moved) = &e;
-            QVERIFY(moved && deleted);
-            QCOMPARE(moved->OriginalDate, QDateTime(exception, QTime(8, 0)));
-            QCOMPARE(moved->fields.Subject, QStringLiteral("Moved"));
-            QCOMPARE(moved->fields.Start, QDateTime(exception, QTime(14, 0)));
-            QCOMPARE(deleted->OriginalDate, QDateTime(start, QTime(8, 0)));
+            calendartest::checkSeries(items, expected, start, exception);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
@@ -474,6 +435,8 @@ private Q_SLOTS:
         }
         upload += "END:VCALENDAR\r\n";
         // Radicale takes a whole calendar in one PUT; one write per item would take minutes.
+        raw_->setTimeout(120000);
+        const auto restore = qScopeGuard([this] { raw_->setTimeout(15000); });
         if (!raw_->send("PUT", calendar, upload, {{"Content-Type", "text/calendar; charset=utf-8"}})
                  .ok())
             QSKIP("the server takes no calendar upload in one request");

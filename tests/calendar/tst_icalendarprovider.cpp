@@ -47,21 +47,10 @@ private Q_SLOTS:
 
     void fieldsRoundTrip_data() { calendartest::addFieldRows(); }
     void fieldsRoundTrip() {
-        QFETCH(int, busy);
-        QFETCH(int, sensitivity);
-        QFETCH(bool, reminder);
-        QFETCH(bool, allDay);
+        ItemData item = calendartest::fieldRowItem();
+        const bool reminder = item.fields.ReminderSet;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("cal.ics"));
-        ItemData item = sampleItem();
-        item.fields.BusyStatus = busy;
-        item.fields.Sensitivity = sensitivity;
-        item.fields.ReminderSet = reminder;
-        item.fields.AllDayEvent = allDay;
-        if (allDay) {
-            item.fields.Start = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
-            item.fields.End = QDateTime(QDate(2025, 3, 12), QTime(0, 0));
-        }
         ICalendarProvider writer(file);
         writer.load();
         const ItemData stored = writer.store(item);
@@ -89,45 +78,15 @@ private Q_SLOTS:
             QTemporaryDir dir;
             const QString file = dir.filePath(QStringLiteral("cal.ics"));
             auto app = std::make_shared<Application>(std::make_unique<ICalendarProvider>(file));
-            std::shared_ptr<AppointmentItem> item = app->CreateItem(olAppointmentItem);
-            item->setSubject(QStringLiteral("Series"));
-            item->setStart(QDateTime(start, QTime(8, 0)));
-            item->setEnd(QDateTime(start, QTime(9, 15)));
-            PatternData expected = p;
-            expected.PatternStartDate = start;
-            expected.StartTime = QTime(8, 0);
-            expected.EndTime = QTime(9, 15);
-            expected.NoEndDate = end == 0;
-            expected.Occurrences = end == 1 ? 12 : 0;
-            expected.PatternEndDate = end == 2 ? QDate(2028, 6, 30) : QDate();
-            item->GetRecurrencePattern()->assign(expected);
-            item->Save();
-            // A changed occurrence and a deleted one on the next occurrence after it.
-            std::shared_ptr<AppointmentItem> changed =
-                item->GetRecurrencePattern()->GetOccurrence(QDateTime(exception, QTime(8, 0)));
-            changed->setSubject(QStringLiteral("Moved"));
-            changed->setStart(QDateTime(exception, QTime(14, 0)));
-            changed->Save();
-            item->GetRecurrencePattern()->GetOccurrence(QDateTime(start, QTime(8, 0)))->Delete();
+            const PatternData expected = calendartest::writeSeries(*app, p, start, exception, end);
 
             ICalendarProvider reader(file);
             const std::vector<ItemData> items = reader.load();
             QVERIFY2(reader.loadWarnings().isEmpty(),
                      qPrintable(reader.loadWarnings().join(u'\n')));
-            QCOMPARE(items.size(), size_t(1));
-            QVERIFY(items[0].pattern.has_value());
-            QCOMPARE(*items[0].pattern, expected);
-            QCOMPARE(items[0].exceptions.size(), 2);
-            const ExceptionData* moved = nullptr;
-            const ExceptionData* deleted = nullptr;
-            for (const ExceptionData& e : items[0].exceptions)
-                (e.Deleted ? deleted : moved) = &e;
-            QVERIFY(moved && deleted);
-            QCOMPARE(moved->OriginalDate, QDateTime(exception, QTime(8, 0)));
-            QCOMPARE(moved->fields.Subject, QStringLiteral("Moved"));
-            QCOMPARE(moved->fields.Start, QDateTime(exception, QTime(14, 0)));
-            QCOMPARE(moved->fields.End, QDateTime(exception, QTime(15, 15)));
-            QCOMPARE(deleted->OriginalDate, QDateTime(start, QTime(8, 0)));
+            calendartest::checkSeries(items, expected, start, exception);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
