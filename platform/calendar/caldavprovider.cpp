@@ -60,7 +60,11 @@ CalDavProvider::CalDavProvider(QUrl collection, QString userName, QString passwo
 }
 
 CalDavProvider::~CalDavProvider() {
-    writeCache();
+    try {
+        writeCache();
+    } catch (...) {
+        // Only the next load's cost depends on the cache.
+    }
 }
 
 QString CalDavProvider::location() const {

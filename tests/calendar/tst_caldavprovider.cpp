@@ -418,6 +418,27 @@ private Q_SLOTS:
         QVERIFY(!second->lastLoadWasIncremental());
     }
 
+    // A token the server no longer knows (the calendar was made again under the same address) is
+    // refused: the window is read in full, and nothing of the old calendar is left.
+    void refusedTokenReadsAll() {
+        const QUrl calendar = newCalendar();
+        putForeign(calendar, QStringLiteral("Old"), at(2025, 6, 10, 9), at(2025, 6, 10, 10));
+        auto first = provider(calendar, true);
+        first->setWindow(at(2025, 6, 1), at(2025, 7, 1));
+        QCOMPARE(first->load().size(), size_t(1));
+        first.reset();
+        QVERIFY(raw_->remove(calendar, {}).ok());
+        QCOMPARE(raw_->send("MKCALENDAR", calendar).status, 201);
+        putForeign(calendar, QStringLiteral("New"), at(2025, 6, 11, 9), at(2025, 6, 11, 10));
+
+        auto second = provider(calendar, true);
+        second->setWindow(at(2025, 6, 1), at(2025, 7, 1));
+        const std::vector<ItemData> items = second->load();
+        QVERIFY(!second->lastLoadWasIncremental());
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(items[0].fields.Subject, QStringLiteral("New"));
+    }
+
     // A thousand items in the window, written by another program in one upload; then one
     // changed costs two requests.
     void thousandItems() {
