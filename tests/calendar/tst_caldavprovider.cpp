@@ -683,8 +683,9 @@ int main(int argc, char** argv) {
         ran = true;
     }
     if (!ran) {
-        qWarning("SKIP: %s", qPrintable(reason));
-        return testsupport::calDavServerRequired() ? 1 : 77;
+        const bool required = testsupport::calDavServerRequired();
+        qWarning("%s: %s", required ? "FAIL" : "SKIP", qPrintable(reason));
+        return required ? 1 : 77;
     }
     return status;
 }
