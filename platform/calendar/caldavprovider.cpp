@@ -149,8 +149,10 @@ void CalDavProvider::loadAll() {
     const QString token = readSyncToken();
     QList<DavResource> found;
     if (windowStart_.isValid() && windowEnd_.isValid()) {
-        found = query("<C:time-range start=\"" + utcText(windowStart_) + "\" end=\"" +
-                      utcText(windowEnd_) + "\"/>");
+        // Floating times and dates are compared in the server's zone, not ours: a day more on
+        // each side, and the items are then chosen here by their local times.
+        found = query("<C:time-range start=\"" + utcText(windowStart_.addDays(-1)) + "\" end=\"" +
+                      utcText(windowEnd_.addDays(1)) + "\"/>");
         // Series always take part, whatever their dates; the engine expands them.
         found += query("<C:prop-filter name=\"RRULE\"/>");
     } else {

@@ -213,6 +213,12 @@ private Q_SLOTS:
         putForeign(calendar, QStringLiteral("After"), at(2025, 7, 2, 9), at(2025, 7, 2, 10));
         putForeign(calendar, QStringLiteral("Old series"), at(2020, 1, 6, 9), at(2020, 1, 6, 10),
                    "RRULE:FREQ=YEARLY;COUNT=2\r\nCATEGORIES:Kept\r\n");
+        // Written with floating local times, which the server compares as UTC ones.
+        ItemData late;
+        late.fields.Subject = QStringLiteral("Late on the last day");
+        late.fields.Start = at(2025, 6, 30, 23);
+        late.fields.End = at(2025, 6, 30, 23, 30);
+        provider(calendar)->store(late);
         auto p = provider(calendar);
         p->setWindow(at(2025, 6, 1), at(2025, 7, 1));
         const std::vector<ItemData> items = p->load();
@@ -220,8 +226,10 @@ private Q_SLOTS:
         for (const ItemData& i : items)
             subjects << i.fields.Subject;
         subjects.sort();
-        QCOMPARE(subjects, (QStringList{QStringLiteral("Across the start"),
-                                        QStringLiteral("Inside"), QStringLiteral("Old series")}));
+        QCOMPARE(
+            subjects,
+            (QStringList{QStringLiteral("Across the start"), QStringLiteral("Inside"),
+                         QStringLiteral("Late on the last day"), QStringLiteral("Old series")}));
 
         ItemData series = *bySubject(items, QStringLiteral("Old series"));
         series.fields.Location = QStringLiteral("Hall");
