@@ -183,20 +183,18 @@ private Q_SLOTS:
     // far from the series' dates, since a series always takes part.
     void recurrenceRoundTrip_data() { calendartest::addRecurrenceRows(); }
     void recurrenceRoundTrip() {
-        QFETCH(PatternData, p);
-        QFETCH(QDate, start);
-        QFETCH(QDate, exception);
+        const calendartest::SeriesRow row = calendartest::seriesRow();
         for (int end = 0; end < 3; ++end) {
             const QUrl calendar = newCalendar();
             auto app = std::make_shared<Application>(provider(calendar));
-            const PatternData expected = calendartest::writeSeries(*app, p, start, exception, end);
+            const PatternData expected = calendartest::writeSeries(*app, row, end);
 
             auto reader = provider(calendar);
             reader->setWindow(at(2035, 1, 1), at(2035, 2, 1));
             const std::vector<ItemData> items = reader->load();
             QVERIFY2(reader->loadWarnings().isEmpty(),
                      qPrintable(reader->loadWarnings().join(u'\n')));
-            calendartest::checkSeries(items, expected, start, exception);
+            calendartest::checkSeries(items, expected, row);
             if (QTest::currentTestFailed())
                 return;
         }
