@@ -10,6 +10,19 @@ namespace calendar {
 namespace {
 const QString kSection = QStringLiteral("Settings");
 const QString kKey = QStringLiteral("SyncCalendar");
+const QString kKindKey = QStringLiteral("SyncCalendarKind");
+const QString kUrlKey = QStringLiteral("SyncCalDavUrl");
+const QString kUserKey = QStringLiteral("SyncCalDavUser");
+const QString kCalDav = QStringLiteral("caldav");
+const QString kFile = QStringLiteral("file");
+
+void writeOrDelete(ui::IniFile& settings, const QString& key, const QString& value) {
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        settings.deleteKey(kSection, key);
+    else
+        settings.writeString(kSection, key, trimmed);
+}
 }  // namespace
 
 QString defaultSyncCalendar() {
@@ -28,6 +41,26 @@ void writeSyncCalendar(ui::IniFile& settings, const QString& path) {
         settings.deleteKey(kSection, kKey);
     else
         settings.writeString(kSection, kKey, QDir::cleanPath(trimmed));
+}
+
+SyncCalendarSettings readSyncCalendarSettings(const ui::IniFile& settings) {
+    SyncCalendarSettings values;
+    const QString kind = settings.readString(kSection, kKindKey, kFile).trimmed();
+    values.kind = kind.compare(kCalDav, Qt::CaseInsensitive) == 0 ? SyncCalendarKind::CalDav
+                                                                  : SyncCalendarKind::File;
+    values.file = readSyncCalendar(settings);
+    values.calDavUrl = settings.readString(kSection, kUrlKey, QString()).trimmed();
+    values.calDavUser = settings.readString(kSection, kUserKey, QString()).trimmed();
+    return values;
+}
+
+void writeSyncCalendarSettings(ui::IniFile& settings, const SyncCalendarSettings& values) {
+    settings.writeString(kSection, kKindKey,
+                         values.kind == SyncCalendarKind::CalDav ? kCalDav : kFile);
+    // The default file is not written down, so that it follows the data folder.
+    writeSyncCalendar(settings, values.file == defaultSyncCalendar() ? QString() : values.file);
+    writeOrDelete(settings, kUrlKey, values.calDavUrl);
+    writeOrDelete(settings, kUserKey, values.calDavUser);
 }
 
 }  // namespace calendar

@@ -15,4 +15,25 @@ QString readSyncCalendar(const ui::IniFile& settings);
 // A blank path removes the key, so that the default applies again.
 void writeSyncCalendar(ui::IniFile& settings, const QString& path);
 
+// Which kind of calendar is synchronised: key SyncCalendarKind, "file" (also when unset or
+// unknown, so older settings keep their file) or "caldav".
+enum class SyncCalendarKind { File, CalDav };
+
+// The synchronised calendar as the settings name it. The CalDAV password is not here: it is
+// kept like the database password (see data/calendaraccount.h).
+struct SyncCalendarSettings {
+    SyncCalendarKind kind = SyncCalendarKind::File;
+    // SyncCalendar: the file (its default when unset).
+    QString file;
+    // SyncCalDavUrl: the calendar collection; SyncCalDavUser: the account's user name.
+    QString calDavUrl;
+    QString calDavUser;
+
+    bool operator==(const SyncCalendarSettings&) const = default;
+};
+
+SyncCalendarSettings readSyncCalendarSettings(const ui::IniFile& settings);
+// Blank values remove their keys.
+void writeSyncCalendarSettings(ui::IniFile& settings, const SyncCalendarSettings& values);
+
 }  // namespace calendar

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-struct icalcomponent_impl;
-
 namespace calendar {
+
+class ICalendarDocument;
 
 // A calendar kept in one iCalendar file (RFC 5545) that any calendar program can open or
 // subscribe to. An item is a VEVENT with its UID as entry ID; a series carries its RRULE, its
@@ -42,8 +42,6 @@ public:
     // How long a write waits for another program's lock (10 s unless set).
     void setLockTimeout(int msecs) { lockTimeout_ = msecs; }
 
-    struct Tree;
-
 private:
     struct Pending {
         std::optional<ItemData> item;  // none: remove
@@ -54,7 +52,7 @@ private:
     QStringList flush();
 
     QString fileName_;
-    std::unique_ptr<Tree> tree_;  // the file as last read or written
+    std::unique_ptr<ICalendarDocument> tree_;  // the file as last read or written
     QByteArray fileHash_;
     QHash<QString, QString> tokens_;  // UID -> change stamp handed out
     QHash<QString, Pending> pending_;
