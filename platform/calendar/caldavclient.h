@@ -14,14 +14,6 @@
 
 namespace calendar {
 
-// The calendar server cannot be used at all (no answer, wrong password, no access, the calendar
-// deleted, no room left, an untrusted certificate): the run must stop. The message says what to
-// do.
-class CalendarUnavailableError : public CalendarError {
-public:
-    using CalendarError::CalendarError;
-};
-
 // An HTTP answer: status, headers (names in lower case) and body.
 struct DavReply {
     int status = 0;

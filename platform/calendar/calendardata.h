@@ -27,6 +27,14 @@ public:
     using CalendarError::CalendarError;
 };
 
+// The calendar cannot be used at all (a server that does not answer, a refused login, no
+// access, the calendar deleted, no room left, an untrusted certificate): the run must stop,
+// unlike a failure of a single item.
+class CalendarUnavailableError : public CalendarError {
+public:
+    using CalendarError::CalendarError;
+};
+
 // The numbers the desktop calendar clients use in their automation.
 enum OlItemType { olAppointmentItem = 1 };
 enum OlDefaultFolders { olFolderCalendar = 9 };
