@@ -60,6 +60,8 @@ public:
     std::unique_ptr<scheduler::SchedulerStorage> storage;
     std::unique_ptr<TfrmDM> dm;
     CustomFieldsManager* manager = nullptr;
+    // The storage also carries the synchronisation columns, as the main window's does.
+    bool syncFields = false;
 
     ~EventDataFixture() { reset(); }
 
@@ -180,6 +182,11 @@ public:
         storage = std::make_unique<scheduler::SchedulerStorage>();
         for (const char* name : {"OwnerID", "UpdateDate", "CreationDate"})
             storage->addCustomField(QString::fromLatin1(name));
+        if (syncFields) {
+            for (const char* name : {"OutlookID", "OutlookDate", "IsSynced"})
+                storage->addCustomField(QString::fromLatin1(name),
+                                        scheduler::CustomFieldKind::ExternalIdentity);
+        }
         dm = std::make_unique<TfrmDM>(ini.get(), &host, std::make_unique<NoKeyring>());
         auto owned = std::make_unique<CustomFieldsManager>(*dm, storage.get());
         manager = owned.get();
