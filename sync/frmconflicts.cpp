@@ -169,8 +169,7 @@ QString TfrmConflicts::itemDescription(calendar::AppointmentItem& item) const {
     QString head;
     if (item.IsRecurring()) {
         // A series made from the item only to be described; it is never stored.
-        const std::unique_ptr<scheduler::SchedulerEvent> series =
-            synchronizer_->ItemToTempEvent(&item);
+        const exchange::TempEvent series = synchronizer_->ItemToTempEvent(&item);
         head = series ? seriesOrStart(*series) : startText(item.Start());
     } else {
         head = startText(item.Start());
