@@ -133,6 +133,8 @@ void TcxOutlookExchange::UpdateAppointmentItem(AppointmentItem* item, SchedulerE
             if (!event->isEditing())
                 storage_->postEvent(event);
         }
+    } catch (const calendar::CalendarUnavailableError&) {
+        throw;  // the calendar cannot be used at all: the run stops
     } catch (const std::exception& e) {
         noteError(QStringLiteral("\"%1\" was not saved in the calendar").arg(event->caption()), e);
     }
@@ -174,6 +176,8 @@ void TcxOutlookExchange::ExportRecurrenceChain(SchedulerEvent* event, Appointmen
                 SetupAppointmentItemInfo(occurrence.get(), member, true);
                 UpdateAppointmentItem(occurrence.get(), member);
             }
+        } catch (const calendar::CalendarUnavailableError&) {
+            throw;
         } catch (const std::exception& e) {
             noteError(QStringLiteral("An occurrence of \"%1\" was not written to the calendar")
                           .arg(event->caption()),
@@ -506,6 +510,8 @@ void TcxOutlookSynchronize::SynchronizeWithStorage(bool deleteUnmatched) {
                         UpdateExistingAppointmentItem(item.get(), event);
                     else
                         ExportEventToOutlook(event);
+                } catch (const calendar::CalendarUnavailableError&) {
+                    throw;
                 } catch (const calendar::CalendarError& e) {
                     noteError(QStringLiteral("\"%1\" was not written to the calendar")
                                   .arg(event->caption()),
@@ -524,6 +530,8 @@ void TcxOutlookSynchronize::SynchronizeWithStorage(bool deleteUnmatched) {
         for (const std::shared_ptr<AppointmentItem>& item : items.remaining()) {
             try {
                 item->Delete();
+            } catch (const calendar::CalendarUnavailableError&) {
+                throw;
             } catch (const std::exception& e) {
                 noteError(
                     QStringLiteral("\"%1\" was not deleted from the calendar").arg(item->Subject()),
@@ -548,6 +556,8 @@ void TcxOutlookSynchronize::SynchronizeWithOutlook(bool deleteUnmatched) {
                     UpdateExistingEvent(event, item.get(), &events);
                 else
                     ImportAppointmentItemFromOutlook(item.get());
+            } catch (const calendar::CalendarUnavailableError&) {
+                throw;
             } catch (const calendar::CalendarError& e) {
                 noteError(
                     QStringLiteral("\"%1\" was not read from the calendar").arg(item->Subject()),

@@ -86,7 +86,8 @@ private:
             r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             for (const QNetworkReply::RawHeaderPair& h : reply->rawHeaderPairs())
                 r.headers.insert(h.first.toLower(), h.second);
-            r.body = reply->readAll();
+            if (reply->isOpen())
+                r.body = reply->readAll();
             const std::lock_guard lock(job->mutex);
             job->reply = std::move(r);
             job->error = reply->error();

@@ -60,7 +60,11 @@ CalDavProvider::CalDavProvider(QUrl collection, QString userName, QString passwo
 }
 
 CalDavProvider::~CalDavProvider() {
-    writeCache();
+    try {
+        writeCache();
+    } catch (...) {
+        // Only the next load's cost depends on the cache.
+    }
 }
 
 QString CalDavProvider::location() const {
@@ -184,10 +188,10 @@ bool CalDavProvider::loadChanges() {
                                               escaped(syncToken_) +
                                               "</D:sync-token><D:sync-level>1</D:sync-level>"
                                               "<D:prop><D:getetag/></D:prop></D:sync-collection>");
-    if (stopsTheRun(reply.status))
+    if (reply.status == 404 || reply.status == 410 || reply.status == 507)
         CalDavClient::throwIfFailed(reply, collection_);
-    // A token the server no longer knows (403/409 valid-sync-token) or no support at all: the
-    // whole window is read again.
+    // A token the server no longer knows (403/409 valid-sync-token; Xandikos answers 500) or no
+    // support at all: the whole window is read again, which fails clearly if the server does.
     if (!reply.ok())
         return false;
     const DavMultiStatus ms = CalDavClient::parseMultiStatus(reply.body, collection_);

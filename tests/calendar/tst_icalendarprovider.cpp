@@ -18,6 +18,7 @@
 
 using namespace calendar;
 using calendartest::pattern;
+using calendartest::sampleItem;
 
 namespace {
 
@@ -33,23 +34,7 @@ const ItemData* byId(const std::vector<ItemData>& items, const QString& id) {
     return nullptr;
 }
 
-ItemData sampleItem() {
-    ItemData item;
-    item.fields.Subject = QStringLiteral("Budget, review; part 2");
-    item.fields.Body = QStringLiteral("Line one\nLine two with ünïcode");
-    item.fields.Location = QStringLiteral("Room 4");
-    item.fields.Start = QDateTime(QDate(2025, 3, 10), QTime(9, 30));
-    item.fields.End = QDateTime(QDate(2025, 3, 10), QTime(11, 0));
-    item.fields.BusyStatus = olTentative;
-    item.fields.ReminderSet = true;
-    item.fields.ReminderMinutesBeforeStart = 25;
-    item.fields.Sensitivity = olPersonal;
-    return item;
-}
-
 }  // namespace
-
-Q_DECLARE_METATYPE(calendar::PatternData)
 
 class TestICalendarProvider : public QObject {
     Q_OBJECT
@@ -60,34 +45,12 @@ private Q_SLOTS:
         tzset();
     }
 
-    void fieldsRoundTrip_data() {
-        QTest::addColumn<int>("busy");
-        QTest::addColumn<int>("sensitivity");
-        QTest::addColumn<bool>("reminder");
-        QTest::addColumn<bool>("allDay");
-        QTest::newRow("tentative personal reminder")
-            << int(olTentative) << int(olPersonal) << true << false;
-        QTest::newRow("free public") << int(olFree) << int(olNormal) << false << false;
-        QTest::newRow("busy private all-day") << int(olBusy) << int(olPrivate) << true << true;
-        QTest::newRow("out of office confidential")
-            << int(olOutOfOffice) << int(olConfidential) << false << false;
-    }
+    void fieldsRoundTrip_data() { calendartest::addFieldRows(); }
     void fieldsRoundTrip() {
-        QFETCH(int, busy);
-        QFETCH(int, sensitivity);
-        QFETCH(bool, reminder);
-        QFETCH(bool, allDay);
+        ItemData item = calendartest::fieldRowItem();
+        const bool reminder = item.fields.ReminderSet;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("cal.ics"));
-        ItemData item = sampleItem();
-        item.fields.BusyStatus = busy;
-        item.fields.Sensitivity = sensitivity;
-        item.fields.ReminderSet = reminder;
-        item.fields.AllDayEvent = allDay;
-        if (allDay) {
-            item.fields.Start = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
-            item.fields.End = QDateTime(QDate(2025, 3, 12), QTime(0, 0));
-        }
         ICalendarProvider writer(file);
         writer.load();
         const ItemData stored = writer.store(item);
@@ -106,36 +69,7 @@ private Q_SLOTS:
     }
 
     // Every pattern type and end, with a deleted and a changed occurrence.
-    void recurrenceRoundTrip_data() {
-        QTest::addColumn<PatternData>("p");
-        QTest::addColumn<QDate>("start");
-        QTest::addColumn<QDate>("exception");
-        QTest::newRow("daily every 3 days")
-            << pattern(olRecursDaily, 3, 0, 0, 0, 0) << QDate(2025, 1, 6) << QDate(2025, 1, 12);
-        QTest::newRow("weekly mon wed every 2")
-            << pattern(olRecursWeekly, 2, olMonday | olWednesday, 0, 0, 0) << QDate(2025, 1, 6)
-            << QDate(2025, 1, 22);
-        QTest::newRow("weekdays") << pattern(olRecursWeekly, 1, 62, 0, 0, 0) << QDate(2025, 1, 6)
-                                  << QDate(2025, 1, 10);
-        QTest::newRow("weekend days")
-            << pattern(olRecursWeekly, 1, 65, 0, 0, 0) << QDate(2025, 1, 4) << QDate(2025, 1, 12);
-        QTest::newRow("monthly day 15")
-            << pattern(olRecursMonthly, 1, 0, 15, 0, 0) << QDate(2025, 1, 15) << QDate(2025, 3, 15);
-        QTest::newRow("second tuesday every 2 months")
-            << pattern(olRecursMonthNth, 2, olTuesday, 0, 0, 2) << QDate(2025, 1, 14)
-            << QDate(2025, 3, 11);
-        QTest::newRow("last friday") << pattern(olRecursMonthNth, 1, olFriday, 0, 0, 5)
-                                     << QDate(2025, 1, 31) << QDate(2025, 2, 28);
-        QTest::newRow("last weekday") << pattern(olRecursMonthNth, 1, 62, 0, 0, 5)
-                                      << QDate(2025, 1, 31) << QDate(2025, 2, 28);
-        QTest::newRow("first weekend day")
-            << pattern(olRecursMonthNth, 1, 65, 0, 0, 1) << QDate(2025, 2, 1) << QDate(2025, 3, 1);
-        QTest::newRow("yearly 24 Dec") << pattern(olRecursYearly, 1, 0, 24, 12, 0)
-                                       << QDate(2025, 12, 24) << QDate(2026, 12, 24);
-        QTest::newRow("every 2 years, last monday of may")
-            << pattern(olRecursYearNth, 2, olMonday, 0, 5, 5) << QDate(2025, 5, 26)
-            << QDate(2027, 5, 31);
-    }
+    void recurrenceRoundTrip_data() { calendartest::addRecurrenceRows(); }
     void recurrenceRoundTrip() {
         QFETCH(PatternData, p);
         QFETCH(QDate, start);
@@ -144,45 +78,15 @@ private Q_SLOTS:
             QTemporaryDir dir;
             const QString file = dir.filePath(QStringLiteral("cal.ics"));
             auto app = std::make_shared<Application>(std::make_unique<ICalendarProvider>(file));
-            std::shared_ptr<AppointmentItem> item = app->CreateItem(olAppointmentItem);
-            item->setSubject(QStringLiteral("Series"));
-            item->setStart(QDateTime(start, QTime(8, 0)));
-            item->setEnd(QDateTime(start, QTime(9, 15)));
-            PatternData expected = p;
-            expected.PatternStartDate = start;
-            expected.StartTime = QTime(8, 0);
-            expected.EndTime = QTime(9, 15);
-            expected.NoEndDate = end == 0;
-            expected.Occurrences = end == 1 ? 12 : 0;
-            expected.PatternEndDate = end == 2 ? QDate(2028, 6, 30) : QDate();
-            item->GetRecurrencePattern()->assign(expected);
-            item->Save();
-            // A changed occurrence and a deleted one on the next occurrence after it.
-            std::shared_ptr<AppointmentItem> changed =
-                item->GetRecurrencePattern()->GetOccurrence(QDateTime(exception, QTime(8, 0)));
-            changed->setSubject(QStringLiteral("Moved"));
-            changed->setStart(QDateTime(exception, QTime(14, 0)));
-            changed->Save();
-            item->GetRecurrencePattern()->GetOccurrence(QDateTime(start, QTime(8, 0)))->Delete();
+            const PatternData expected = calendartest::writeSeries(*app, p, start, exception, end);
 
             ICalendarProvider reader(file);
             const std::vector<ItemData> items = reader.load();
             QVERIFY2(reader.loadWarnings().isEmpty(),
                      qPrintable(reader.loadWarnings().join(u'\n')));
-            QCOMPARE(items.size(), size_t(1));
-            QVERIFY(items[0].pattern.has_value());
-            QCOMPARE(*items[0].pattern, expected);
-            QCOMPARE(items[0].exceptions.size(), 2);
-            const ExceptionData* moved = nullptr;
-            const ExceptionData* deleted = nullptr;
-            for (const ExceptionData& e : items[0].exceptions)
-                (e.Deleted ? deleted : moved) = &e;
-            QVERIFY(moved && deleted);
-            QCOMPARE(moved->OriginalDate, QDateTime(exception, QTime(8, 0)));
-            QCOMPARE(moved->fields.Subject, QStringLiteral("Moved"));
-            QCOMPARE(moved->fields.Start, QDateTime(exception, QTime(14, 0)));
-            QCOMPARE(moved->fields.End, QDateTime(exception, QTime(15, 15)));
-            QCOMPARE(deleted->OriginalDate, QDateTime(start, QTime(8, 0)));
+            calendartest::checkSeries(items, expected, start, exception);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 

@@ -24,7 +24,6 @@ using scheduler::TcxEventType;
 using scheduler::TcxRecurrence;
 using schedulertest::at;
 
-Q_DECLARE_METATYPE(calendar::PatternData)
 Q_DECLARE_METATYPE(scheduler::RecurrenceInfo)
 
 namespace {
