@@ -1,6 +1,6 @@
 // The main window's menu bar and toolbars, laid out from tables over the commands by their
 // object names, and the commands of no other part: the user commands with the security window
-// and the form policy, synchronisation, help and the About box.
+// and the form policy, help and the About box.
 #include "aboutbox.h"
 #include "commandpictures.h"
 #include "resourcesschedulerform.h"
@@ -249,68 +249,6 @@ void TResourcesSchedulerForm::bbUsermanagementClick() {
     if (securityManager_->Active())
         securityManager_->RelocateCurrentUser();
     ApplyResourcePermissions();
-}
-
-// --- synchronisation ---
-
-void TResourcesSchedulerForm::CreateSyncCommands() {
-    bbSyncSettings = new QAction(commandIcon(CommandPicture::SyncSettings),
-                                 QStringLiteral("Sync settings..."), this);
-    bbSyncSettings->setObjectName(QStringLiteral("bbSyncSettings"));
-    bbSyncSettings->setStatusTip(QStringLiteral("Sync settings"));
-    bbSyncSettings->setToolTip(QStringLiteral("Sync settings"));
-    // Its dialog comes with the synchronisation itself.
-    bbSyncSettings->setEnabled(false);
-    connectCommand(bbSyncSettings, [this] { bbSyncSettingsClick(); });
-
-    bsiSync = new QMenu(QStringLiteral("&Synchronize"), menuBar());
-    bsiSync->setObjectName(QStringLiteral("bsiSync"));
-    bsiSync->setIcon(commandIcon(CommandPicture::Synchronize));
-    connect(bsiSync, &QMenu::aboutToShow, this,
-            [this] { ui::reportErrors([this] { FillSyncMenu(bsiSync); }); });
-    pmResources = new QMenu(this);
-    pmResources->setObjectName(QStringLiteral("pmResources"));
-    connect(pmResources, &QMenu::aboutToShow, this,
-            [this] { ui::reportErrors([this] { FillSyncMenu(pmResources); }); });
-
-    bbSync =
-        new QAction(commandIcon(CommandPicture::Synchronize), QStringLiteral("&Synchronize"), this);
-    bbSync->setObjectName(QStringLiteral("bbSync"));
-    bbSync->setStatusTip(QStringLiteral("Synchronize"));
-    bbSync->setToolTip(QStringLiteral("Synchronize"));
-    bbSync->setMenu(pmResources);
-    // A click on the button opens its menu of resources.
-    connect(bbSync, &QAction::triggered, this, [this] {
-        ui::reportErrors([this] {
-            if (auto* bar = findChild<QToolBar*>(QStringLiteral("barDefault"))) {
-                if (QWidget* button = bar->widgetForAction(bbSync)) {
-                    pmResources->popup(button->mapToGlobal(QPoint(0, button->height())));
-                    return;
-                }
-            }
-            pmResources->popup(QCursor::pos());
-        });
-    });
-}
-
-void TResourcesSchedulerForm::FillSyncMenu(QMenu* menu) {
-    menu->clear();
-    for (int i = 0; i < Storage->resourceCount(); ++i) {
-        const scheduler::SchedulerResource& resource = Storage->resource(i);
-        if (!securityManager_->HasPermission(TPlannerSecurityManager::ResourcePermissionName(
-                TPlannerSecurityManager::EditResource, resource.name)))
-            continue;
-        QAction* entry = menu->addAction(commandIcon(CommandPicture::Resource), resource.name);
-        entry->setData(resource.id);
-        // The synchronisation of a resource comes with the synchronisation itself.
-        entry->setEnabled(false);
-    }
-    menu->addSeparator();
-    menu->addAction(bbSyncSettings);
-}
-
-void TResourcesSchedulerForm::bbSyncSettingsClick() {
-    // Enabled once the synchronisation settings dialog exists.
 }
 
 // --- help ---

@@ -168,6 +168,8 @@ public:
     // permissions, commands and resources brought up to date.
     void bbUsermanagementClick();
     void bbSyncSettingsClick();
+    // Synchronises the resource's events with the personal calendar (the synchronise menus).
+    void SyncResource(int resourceId);
     void bbManualClick();
     void bbForumClick();
     void bbAboutClick();

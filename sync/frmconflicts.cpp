@@ -127,6 +127,11 @@ public:
         });
         return box;
     }
+    // The drop-down covers the whole cell.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
+    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* box = static_cast<QComboBox*>(editor);
         box->setCurrentIndex(box->findData(index.data(kActionRole)));

@@ -5,10 +5,8 @@
 #include "progressbarobserver.h"
 
 #include "platform/ui/errorreport.h"
-#include "platform/ui/promptservice.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,20 +14,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-
-namespace {
-
-// The engine processes no window events itself; the window is served between two items.
-class EventPump : public exchange::ProgressObserver {
-public:
-    void PositionChanged(exchange::ProgressObservable*, int) override {
-        QCoreApplication::processEvents();
-    }
-    void MinimumChanged(exchange::ProgressObservable*, int) override {}
-    void MaximumChanged(exchange::ProgressObservable*, int) override {}
-};
-
-}  // namespace
 
 TfrmSynchronizeProgress::TfrmSynchronizeProgress(QWidget* owner,
                                                  exchange::OutlookSynchronizer* synchronizer)
@@ -63,12 +47,9 @@ TfrmSynchronizeProgress::TfrmSynchronizeProgress(QWidget* owner,
 
     observer_ = std::make_unique<TcxProgressBarObserver>(progressBar);
     synchronizer_->Attach(observer_.get());
-    eventPump_ = std::make_unique<EventPump>();
-    synchronizer_->Attach(eventPump_.get());
 }
 
 TfrmSynchronizeProgress::~TfrmSynchronizeProgress() {
-    synchronizer_->Detach(eventPump_.get());
     synchronizer_->Detach(observer_.get());
 }
 
@@ -80,8 +61,8 @@ void TfrmSynchronizeProgress::Run() {
         synchronizer_->Synchronize();
         exchange::EventConflictList& conflicts = synchronizer_->Conflicts();
         if (!conflicts.isEmpty()) {
-            conflicts_ = new TfrmConflicts(this, ui::PromptService::applicationTitle(),
-                                           synchronizer_, conflicts);
+            conflicts_ =
+                new TfrmConflicts(this, QStringLiteral("Agendix"), synchronizer_, conflicts);
             if (conflicts_->exec() == QDialog::Accepted)
                 synchronizer_->ApplyResolutions(conflicts);
         }
@@ -89,10 +70,9 @@ void TfrmSynchronizeProgress::Run() {
     // The run is over: its summary stays until the user has read it.
     lblStatus->setText(synchronizer_->summary());
     btnCancel->setText(QStringLiteral("Close"));
+    finished_ = true;
     if (!isVisible())
         return;
-    waiting_ = true;
-    const auto waited = qScopeGuard([this] { waiting_ = false; });
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
     loop.exec();

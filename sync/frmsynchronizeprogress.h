@@ -11,8 +11,7 @@ class TcxProgressBarObserver;
 class TfrmConflicts;
 namespace exchange {
 class OutlookSynchronizer;
-class ProgressObserver;
-}  // namespace exchange
+}
 
 // "Progress": runs one synchronisation, shows how far it got, lets the user cancel it, offers
 // the conflicts afterwards and ends with the run's summary until the user closes it.
@@ -28,6 +27,8 @@ public:
     // During the run: asks the synchroniser to stop. Afterwards the button reads "Close".
     void btnCancelClick();
     bool running() const { return running_; }
+    // The run has ended and its summary is shown.
+    bool finished() const { return finished_; }
     // The conflicts window of the run, while it exists.
     TfrmConflicts* conflictsWindow() const { return conflicts_; }
 
@@ -45,9 +46,7 @@ private:
 
     exchange::OutlookSynchronizer* synchronizer_;
     std::unique_ptr<TcxProgressBarObserver> observer_;
-    // Serves the window (repaints, Cancel) after every examined event and item.
-    std::unique_ptr<exchange::ProgressObserver> eventPump_;
     TfrmConflicts* conflicts_ = nullptr;
     bool running_ = false;
-    bool waiting_ = false;
+    bool finished_ = false;
 };

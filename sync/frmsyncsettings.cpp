@@ -61,8 +61,8 @@ TfrmSyncSettings::TfrmSyncSettings(QWidget* owner, TfrmDM* dm, ui::IniFile* sett
     lbl2->setBuddy(cmbFuture);
 
     auto* weeks = new QGridLayout(grpSynchronization);
-    weeks->addWidget(radAll, 0, 0, 1, 3);
-    weeks->addWidget(radOnly, 1, 0, 1, 3);
+    weeks->addWidget(radAll, 0, 0, 1, 3, Qt::AlignLeft);
+    weeks->addWidget(radOnly, 1, 0, 1, 3, Qt::AlignLeft);
     weeks->addWidget(cmbPast, 2, 1);
     weeks->addWidget(lbl1, 2, 2);
     weeks->addWidget(cmbFuture, 3, 1);

@@ -41,7 +41,8 @@ class OutlookSynchronizer : public ProgressObservable {
 public:
     // Storage custom fields by index. An invalid window bound means no bound. Opens the calendar
     // at calendarLocation (throws calendar::CalendarError when it cannot be read).
-    // `connection` runs the marking statement on tableName.
+    // `connection` runs the marking statements: on the table the storage's events dataset writes
+    // (with its live-row condition), or on tableName when that dataset names none.
     OutlookSynchronizer(scheduler::SchedulerStorage* storage, const QString& calendarLocation,
                         int outlookIdField, const QDateTime& windowEnd,
                         const QDateTime& windowStart, const QVariant& resourceId, int direction,

@@ -419,7 +419,7 @@ private Q_SLOTS:
 
     void syncMenuListsEditableResources() {
         TResourcesSchedulerForm* form = shared.get();
-        QVERIFY(!form->bbSyncSettings->isEnabled());
+        QVERIFY(form->bbSyncSettings->isEnabled());
         QMenu* menu = form->bsiSync;
         Q_EMIT menu->aboutToShow();
         QStringList names;

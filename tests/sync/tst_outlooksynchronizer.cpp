@@ -352,43 +352,104 @@ private Q_SLOTS:
                      MyOutlookSynchronize::itemStamp(item.get()));
     }
 
+    // After a run both sides are in step: the next run writes, reads and marks nothing.
+    void secondRunChangesNothing_data() {
+        QTest::addColumn<db::Provider>("provider");
+        QTest::addColumn<Store>("store");
+        addStoreRows([](const QString& prefix, db::Provider p, Store s) {
+            QTest::newRow(qPrintable(prefix + QLatin1String("events, series and items"))) << p << s;
+        });
+    }
+    void secondRunChangesNothing() {
+        QFETCH(db::Provider, provider);
+        QFETCH(Store, store);
+        SyncFixture f(provider, store);
+        f.addEvent(QStringLiteral("Dentist"), today(10), today(11), 1);
+        f.addEvent(QStringLiteral("Stand-up"), today(9), today(9, 15), 1, {}, {}, {},
+                   schedulertest::dailyRule(today(9), 10));
+        f.addItem(QStringLiteral("Lunch"), today(12));
+        std::shared_ptr<AppointmentItem> weekly = f.app->CreateItem(olAppointmentItem);
+        weekly->setSubject(QStringLiteral("Review"));
+        weekly->setStart(today(16));
+        weekly->setEnd(today(17));
+        weekly->GetRecurrencePattern();  // weekly on the day of its start
+        weekly->Save();
+        f.start();
+        std::unique_ptr<OutlookSynchronizer> first = f.begin();
+        first->Synchronize();
+        QCOMPARE(first->summary(), QStringLiteral("4 appointments synchronised"));
+        f.end(std::move(first));
+        const QStringList subjects = f.subjects();
+        QCOMPARE(f.countWhere(f.data.q(QStringLiteral("IsSynced")) + QStringLiteral(" = 1")), 4);
+
+        std::unique_ptr<OutlookSynchronizer> second = f.begin();
+        second->Synchronize();
+        QCOMPARE(second->Conflicts().count(), 0);
+        QCOMPARE(second->summary(), QStringLiteral("0 appointments synchronised"));
+        f.end(std::move(second));
+        QCOMPARE(f.subjects(), subjects);
+        QCOMPARE(f.countWhere(f.data.q(QStringLiteral("IsSynced")) + QStringLiteral(" = 1")), 4);
+    }
+
     // With 0 past and 0 future weeks only events touching today take part, and every series.
     void window_data() {
         QTest::addColumn<db::Provider>("provider");
+        QTest::addColumn<bool>("item");  // the calendar's side rather than the program's
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("finish");
         QTest::addColumn<bool>("series");
-        QTest::addColumn<bool>("exported");
+        QTest::addColumn<bool>("taken");
         const QDateTime midnight = today(0);
         for (db::Provider p : testsupport::selectedBackends()) {
-            const auto row = [&](const char* name) -> QTestData& {
-                return QTest::newRow(qPrintable(db::providerName(p) + QLatin1String(": ") +
-                                                QLatin1String(name)))
-                       << p;
-            };
-            row("today") << today(10) << today(11) << false << true;
-            row("from yesterday into today")
-                << midnight.addSecs(-3600) << midnight.addSecs(3600) << false << true;
-            row("yesterday, ending at midnight")
-                << midnight.addSecs(-7200) << midnight.addMSecs(-1000) << false << false;
-            row("yesterday") << midnight.addDays(-1).addSecs(36000)
-                             << midnight.addDays(-1).addSecs(39600) << false << false;
-            row("series begun a month ago") << midnight.addDays(-30).addSecs(36000)
-                                            << midnight.addDays(-30).addSecs(39600) << true << true;
+            for (bool item : {false, true}) {
+                const auto row = [&](const char* name) -> QTestData& {
+                    return QTest::newRow(qPrintable(
+                               db::providerName(p) +
+                               (item ? QLatin1String(" item: ") : QLatin1String(" event: ")) +
+                               QLatin1String(name)))
+                           << p << item;
+                };
+                row("today") << today(10) << today(11) << false << true;
+                row("from yesterday into today")
+                    << midnight.addSecs(-3600) << midnight.addSecs(3600) << false << true;
+                row("yesterday, ending before midnight")
+                    << midnight.addSecs(-7200) << midnight.addSecs(-1) << false << false;
+                row("yesterday") << midnight.addDays(-1).addSecs(36000)
+                                 << midnight.addDays(-1).addSecs(39600) << false << false;
+                row("tomorrow") << midnight.addDays(1).addSecs(36000)
+                                << midnight.addDays(1).addSecs(39600) << false << false;
+                row("series begun a month ago")
+                    << midnight.addDays(-30).addSecs(36000) << midnight.addDays(-30).addSecs(39600)
+                    << true << true;
+            }
         }
     }
     void window() {
         QFETCH(db::Provider, provider);
+        QFETCH(bool, item);
         QFETCH(QDateTime, start);
         QFETCH(QDateTime, finish);
         QFETCH(bool, series);
-        QFETCH(bool, exported);
+        QFETCH(bool, taken);
         SyncFixture f(provider, Store::Memory);
-        f.addEvent(QStringLiteral("Event"), start, finish, 1, {}, {}, {},
-                   series ? schedulertest::dailyRule(start, 100) : QString());
+        if (item) {
+            std::shared_ptr<AppointmentItem> i = f.app->CreateItem(olAppointmentItem);
+            i->setSubject(QStringLiteral("Item"));
+            i->setStart(start);
+            i->setEnd(finish);
+            if (series)
+                i->GetRecurrencePattern();
+            i->Save();
+        } else {
+            f.addEvent(QStringLiteral("Event"), start, finish, 1, {}, {}, {},
+                       series ? schedulertest::dailyRule(start, 100) : QString());
+        }
         f.start();
         f.run(0, 0);
-        QCOMPARE(f.subjects(), exported ? QStringList{QStringLiteral("Event")} : QStringList());
+        if (item)
+            QCOMPARE(f.countWhere(QStringLiteral("1 = 1")), taken ? 1 : 0);
+        else
+            QCOMPARE(f.subjects(), taken ? QStringList{QStringLiteral("Event")} : QStringList());
     }
 
     // Cancelling during the first pass: the second pass is skipped, what was handled is marked.

@@ -1,0 +1,242 @@
+// The synchronise command from the menus over the embedded database and a calendar in memory:
+// the menus list the resources the user may edit, the chosen resource's events reach the
+// calendar and the calendar's items come in, the events reload once at the end; a calendar
+// that cannot be opened is reported once and nothing is exchanged.
+#include "mainwindowfixture.h"
+
+#include "data/frmdm.h"
+#include "platform/calendar/calendarmodel.h"
+#include "platform/calendar/calendarsettings.h"
+#include "platform/calendar/memoryprovider.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/inifile.h"
+#include "sync/frmsynchronizeprogress.h"
+#include "tests/support/pressing.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolBar>
+
+using namespace mainwindowtest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QDateTime today(int hour) {
+    return QDateTime(QDate::currentDate(), QTime(hour, 0));
+}
+
+// Runs `act` from the event loop once `ready` holds; asked again at every turn of the loop.
+void whenReady(std::function<bool()> ready, std::function<void()> act) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [ready = std::move(ready), act = std::move(act)]() mutable {
+            if (ready())
+                act();
+            else
+                whenReady(std::move(ready), std::move(act));
+        },
+        Qt::QueuedConnection);
+}
+
+// Clicks a menu's entry where the menu paints it.
+void clickEntry(QMenu* menu, const QString& text) {
+    QVERIFY(menu->isVisible());
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no entry "_s + text));
+}
+
+QStringList entries(const QMenu* menu) {
+    QStringList names;
+    for (QAction* a : menu->actions())
+        names << (a->isSeparator() ? u"/"_s : a->text());
+    return names;
+}
+
+}  // namespace
+
+class TestSyncCommands : public QObject {
+    Q_OBJECT
+
+    WindowTestFolder folder;
+    int van = 0;
+    int truck = 0;
+
+    void setCalendar(const QString& location) {
+        ui::IniFile settings(QDir(folder.dir->path()).filePath(u"Settings.ini"_s));
+        calendar::writeSyncCalendar(settings, location);
+    }
+
+    // Opens the menu of resources the way the row names and returns it shown.
+    QMenu* openSyncMenu(TResourcesSchedulerForm* form, const QString& way) {
+        if (way == u"toolbar"_s) {
+            auto* bar = form->findChild<QToolBar*>(u"barDefault"_s);
+            testsupport::pressShown(bar->widgetForAction(form->bbSync));
+            return form->pmResources;
+        }
+        QMenuBar* bar = form->menuBar();
+        QMenu* file = form->findChild<QMenu*>(u"bsiFile"_s);
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(file->menuAction()).center());
+        if (!file->isVisible())
+            return nullptr;
+        // Pointing at the entry makes it current; the arrow key opens its sub-menu.
+        QTest::mouseMove(file, file->actionGeometry(form->bsiSync->menuAction()).center());
+        if (file->activeAction() != form->bsiSync->menuAction())
+            return nullptr;
+        QTest::keyClick(file, Qt::Key_Right);
+        return form->bsiSync;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init() {
+        folder.setUp();
+        van = folder.station->addResource(u"Van"_s, 1);
+        truck = folder.station->addResource(u"Truck"_s, 2);
+        for (const QString& p : {u"View Van"_s, u"Edit Van"_s, u"View Truck"_s})
+            folder.station->grant(u"wexor"_s, p);
+    }
+
+    void cleanup() { folder.tearDown(); }
+
+    void synchroniseFromMenu_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("toolbar drop-down") << u"toolbar"_s;
+        QTest::newRow("File > Synchronize") << u"file"_s;
+    }
+
+    void synchroniseFromMenu() {
+        QFETCH(QString, way);
+        const QString location = u"memory:"_s + QUuid::createUuid().toString(QUuid::Id128);
+        setCalendar(location);
+        auto app =
+            calendar::Application::Start(std::make_unique<calendar::MemoryProvider>(location));
+        {
+            auto item = app->CreateItem(calendar::olAppointmentItem);
+            item->setSubject(u"Calendar visit"_s);
+            item->setStart(today(15));
+            item->setEnd(today(16));
+            item->Save();
+        }
+        folder.station->addEvent(van, today(9), 60, u"Van service"_s);
+        folder.station->addEvent(van, today(11), 30, u"Van wash"_s);
+        folder.station->addEvent(truck, today(10), 60, u"Truck tyres"_s);
+        auto form = openForm(folder.dir->path(), kWexor);
+        QVERIFY(form);
+        folder.prompts.clear();
+
+        int eventOpens = 0;
+        int securityOpens = 0;
+        form->frmDM()->SchedulerDataSet->afterOpen.connect(
+            [&eventOpens](db::DataSet&) { ++eventOpens; });
+        form->frmDM()->ADOUsers->afterOpen.connect(
+            [&securityOpens](db::DataSet&) { ++securityOpens; });
+
+        QMenu* menu = openSyncMenu(form.get(), way);
+        QVERIFY(menu != nullptr);
+        QVERIFY(menu->isVisible());
+        // Truck may be seen but not edited: it is not offered.
+        QCOMPARE(entries(menu), (QStringList{u"Van"_s, u"/"_s, u"Sync settings..."_s}));
+
+        bool ownerDisabled = false;
+        bool windowEnabled = false;
+        QString status;
+        whenReady(
+            [&form] {
+                auto* w = form->findChild<TfrmSynchronizeProgress*>();
+                return w != nullptr && w->isVisible() && w->finished();
+            },
+            [&] {
+                auto* w = form->findChild<TfrmSynchronizeProgress*>();
+                ownerDisabled = !form->isEnabled();
+                windowEnabled = w->isEnabled();
+                status = w->lblStatus->text();
+                testsupport::pressShown(w->btnCancel);
+            });
+        clickEntry(menu, u"Van"_s);
+        QCoreApplication::processEvents();
+
+        QVERIFY(ownerDisabled);
+        QVERIFY(windowEnabled);
+        QCOMPARE(status, u"3 appointments synchronised"_s);
+        QVERIFY(form->isEnabled());
+        QVERIFY(form->findChild<TfrmSynchronizeProgress*>() == nullptr);
+        QCOMPARE(form->frmDM()->PostBatchCount(), 0);
+        // The window loaded, the events reloaded once at the end; no full refresh per save.
+        QCOMPARE(eventOpens, 2);
+        QCOMPARE(securityOpens, 0);
+
+        QStringList subjects;
+        calendar::Items* items =
+            app->GetNamespace(u"MAPI"_s)->GetDefaultFolder(calendar::olFolderCalendar)->items();
+        items->Refresh();
+        for (int i = 1; i <= items->Count(); ++i)
+            subjects << items->Item(i)->Subject();
+        subjects.sort();
+        QCOMPARE(subjects, (QStringList{u"Calendar visit"_s, u"Van service"_s, u"Van wash"_s}));
+        const QVariant visitResource = folder.station->other().scalar(
+            u"SELECT \"ResourceID\" FROM \"VW_SchedulerTable\" WHERE \"Caption\" = :c"_s,
+            {{u":c"_s, u"Calendar visit"_s}});
+        QCOMPARE(visitResource.toInt(), van);
+        QCOMPARE(folder.prompts, QStringList{});
+    }
+
+    // A calendar that cannot be read: one message naming it, no window, nothing exchanged.
+    void calendarCannotBeOpened() {
+        const QString path = QDir(folder.dir->path()).filePath(u"broken.ics"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("this is no calendar\n");
+        }
+        setCalendar(path);
+        folder.station->addEvent(van, today(9), 60, u"Van service"_s);
+        auto form = openForm(folder.dir->path(), kWexor);
+        QVERIFY(form);
+        folder.prompts.clear();
+        QMenu* menu = openSyncMenu(form.get(), u"toolbar"_s);
+        QVERIFY(menu != nullptr);
+        clickEntry(menu, u"Van"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(folder.prompts.size(), 1);
+        QVERIFY2(folder.prompts.first().contains(path), qPrintable(folder.prompts.first()));
+        QVERIFY(form->isEnabled());
+        QCOMPARE(form->frmDM()->PostBatchCount(), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("this is no calendar\n"));
+    }
+
+    // "Sync settings..." opens the dialog over the settings file.
+    void syncSettingsCommand() {
+        auto form = openForm(folder.dir->path(), kWexor);
+        QVERIFY(form);
+        folder.prompts.clear();
+        QString title;
+        whenReady([] { return QApplication::activeModalWidget() != nullptr; },
+                  [&title] {
+                      QWidget* dialog = QApplication::activeModalWidget();
+                      title = dialog->windowTitle();
+                      testsupport::pressShown(dialog->findChild<QPushButton*>(u"btnOk"_s));
+                  });
+        form->bbSyncSettings->trigger();
+        QCOMPARE(title, u"Sync settings"_s);
+        QCOMPARE(form->frmDM()->GetSyncPastWeeks(), 4);
+        QCOMPARE(form->frmDM()->GetSyncFutureWeeks(), -1);
+    }
+};
+
+QTEST_MAIN(TestSyncCommands)
+#include "tst_synccommands.moc"

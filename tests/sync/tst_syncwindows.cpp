@@ -1,0 +1,564 @@
+// The progress observer, the "Progress" window and the "Resolve conflicts" window over a real
+// database and a calendar in memory: cancelling and closing during a run, the summary at the
+// end, the conflicts' rows and descriptions, the actions chosen and applied or not.
+#include "platform/calendar/calendarmodel.h"
+#include "platform/calendar/memoryprovider.h"
+#include "platform/scheduler/recurrencedescription.h"
+#include "sync/frmconflicts.h"
+#include "sync/frmsynchronizeprogress.h"
+#include "sync/outlooksynchronizer.h"
+#include "sync/progressbarobserver.h"
+#include "tests/scheduler/storagefixture.h"
+#include "tests/support/eventdatafixture.h"
+#include "tests/support/pressing.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+using namespace calendar;
+using namespace exchange;
+
+namespace {
+
+QDateTime today(int hour) {
+    return QDateTime(QDate::currentDate(), QTime(hour, 0));
+}
+
+// A subject whose values the test sets.
+class Subject : public ProgressObservable {
+public:
+    int position = 0;
+    int minimum = 0;
+    int maximum = 0;
+    int GetPosition() const override { return position; }
+    int GetMinimum() const override { return minimum; }
+    int GetMaximum() const override { return maximum; }
+};
+
+// Notes what it is told; may act once at a position.
+class Watcher : public ProgressObserver {
+public:
+    explicit Watcher(QString name = {}, QStringList* log = nullptr)
+        : name_(std::move(name)), log_(log) {}
+    int actAt = -1;
+    std::function<void()> action;
+
+    void PositionChanged(ProgressObservable*, int position) override {
+        note(QStringLiteral("pos %1").arg(position));
+        if (position == actAt && action)
+            std::exchange(action, nullptr)();
+    }
+    void MinimumChanged(ProgressObservable*, int minimum) override {
+        note(QStringLiteral("min %1").arg(minimum));
+    }
+    void MaximumChanged(ProgressObservable*, int maximum) override {
+        note(QStringLiteral("max %1").arg(maximum));
+    }
+
+private:
+    void note(const QString& what) {
+        if (log_ != nullptr)
+            *log_ << name_ + QLatin1Char(' ') + what;
+    }
+    QString name_;
+    QStringList* log_;
+};
+
+// Runs `act` from the event loop once `ready` holds; asked again at every turn of the loop.
+void whenReady(std::function<bool()> ready, std::function<void()> act) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [ready = std::move(ready), act = std::move(act)]() mutable {
+            if (ready())
+                act();
+            else
+                whenReady(std::move(ready), std::move(act));
+        },
+        Qt::QueuedConnection);
+}
+
+// Presses "Close" where it is shown once the run has ended.
+void closeWhenDone(TfrmSynchronizeProgress& window) {
+    whenReady([&window] { return window.finished(); },
+              [&window] { testsupport::pressShown(window.btnCancel); });
+}
+
+struct Fixture {
+    testsupport::EventDataFixture data;
+    QString location;
+    std::shared_ptr<Application> app;
+    int runKey = 0;
+
+    explicit Fixture(db::Provider p) {
+        data.syncFields = true;
+        data.setUpDatabase(p);
+        location = QStringLiteral("memory:") + QUuid::createUuid().toString(QUuid::Id128);
+        app = Application::Start(std::make_unique<MemoryProvider>(location));
+    }
+
+    int field(const char* name) const {
+        return data.storage->customFieldIndex(QString::fromLatin1(name));
+    }
+
+    std::shared_ptr<AppointmentItem> addItem(const QString& subject, const QDateTime& start,
+                                             bool recurring = false) {
+        std::shared_ptr<AppointmentItem> item = app->CreateItem(olAppointmentItem);
+        item->setSubject(subject);
+        item->setStart(start);
+        item->setEnd(start.addSecs(1800));
+        if (recurring)
+            item->GetRecurrencePattern();  // weekly on the day of its start
+        item->Save();
+        return item;
+    }
+
+    // An event of the room paired with the item and never synchronised: both sides count as
+    // changed, so the pair is a conflict.
+    QString addPairedEvent(const QString& caption, const QDateTime& start,
+                           const std::shared_ptr<AppointmentItem>& item, bool recurring = false) {
+        const QString guid = data.addEvent(start, caption);
+        data.other->execute(
+            QStringLiteral("UPDATE %1 SET %2 = :o, %3 = :t, %4 = :r WHERE %5 = :g")
+                .arg(data.table(QStringLiteral("SchedulerTable")),
+                     data.q(QStringLiteral("OutlookId")), data.q(QStringLiteral("EventType")),
+                     data.q(QStringLiteral("RecurrenceInfo")), data.q(QStringLiteral("GUID"))),
+            {{QStringLiteral(":o"), item->EntryID()},
+             {QStringLiteral(":t"), recurring ? 1 : 0},
+             {QStringLiteral(":r"), recurring ? QVariant(schedulertest::dailyRule(start, 20))
+                                              : QVariant(QMetaType::fromType<QString>())},
+             {QStringLiteral(":g"), guid}});
+        return guid;
+    }
+
+    QString caption(const QString& guid) {
+        return data.storedColumn(guid, QStringLiteral("Caption")).toString();
+    }
+
+    int eventsCaptioned(const QString& caption) {
+        return data.other
+            ->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :c")
+                         .arg(data.table(QStringLiteral("VW_SchedulerTable")),
+                              data.q(QStringLiteral("Caption"))),
+                     {{QStringLiteral(":c"), caption}})
+            .toInt();
+    }
+
+    int itemCount() const {
+        Items* all =
+            app->GetNamespace(QStringLiteral("MAPI"))->GetDefaultFolder(olFolderCalendar)->items();
+        all->Refresh();
+        return all->Count();
+    }
+
+    // As the synchronise command does, for the room and four weeks either side.
+    std::unique_ptr<OutlookSynchronizer> begin() {
+        const QDateTime start(QDate::currentDate().addDays(-28), QTime(0, 0));
+        const QDateTime end(QDate::currentDate().addDays(29), QTime(0, 0));
+        data.dm->dataManager()->SetRange(&runKey, true, start, end, {1});
+        data.dm->BeginPostBatch();
+        return std::make_unique<OutlookSynchronizer>(
+            data.storage.get(), location, field("OutlookID"), end, start, 1, 0,
+            QStringLiteral("VW_SchedulerTable"), field("IsSynced"), field("UpdateDate"),
+            field("CreationDate"), field("OutlookDate"), data.dm->myCon);
+    }
+
+    void end(std::unique_ptr<OutlookSynchronizer> sync) {
+        sync.reset();
+        data.dm->dataManager()->RemoveRange(&runKey);
+        data.dm->EndPostBatch();
+    }
+
+    // A whole run in the progress window; `conflicts` answers the conflicts window when one
+    // comes up. Returns the number of rows the conflicts window listed (0: none shown).
+    int runWindow(const std::function<void(TfrmConflicts&)>& conflicts = {}) {
+        std::unique_ptr<OutlookSynchronizer> sync = begin();
+        int rows = 0;
+        {
+            TfrmSynchronizeProgress window(nullptr, sync.get());
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                return -1;
+            whenReady(
+                [&window] {
+                    return window.conflictsWindow() != nullptr &&
+                           window.conflictsWindow()->isVisible();
+                },
+                [&window, &rows, conflicts] {
+                    TfrmConflicts& shown = *window.conflictsWindow();
+                    rows = shown.model->rowCount();
+                    if (conflicts)
+                        conflicts(shown);
+                    else
+                        testsupport::pressShown(shown.btnCancel);
+                });
+            closeWhenDone(window);
+            window.Run();
+            if (window.conflictsWindow() == nullptr)
+                rows = 0;
+        }
+        end(std::move(sync));
+        return rows;
+    }
+};
+
+// Chooses an action in a row's drop-down: opened where it is painted, the entry taken with the
+// keyboard.
+void chooseAction(TfrmConflicts& window, int row, int entry) {
+    const QRect cell = window.grid->visualRect(window.model->index(row, TfrmConflicts::colAction));
+    auto* box = qobject_cast<QComboBox*>(window.grid->viewport()->childAt(cell.center()));
+    QVERIFY(box != nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QAbstractItemView* list = box->view();
+    QVERIFY(list->isVisible());
+    list->setCurrentIndex(list->model()->index(entry, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!list->isVisible());
+}
+
+void pressTool(TfrmConflicts& window, QAction* action) {
+    testsupport::pressShown(window.barActions->widgetForAction(action));
+}
+
+QList<int> actions(const TfrmConflicts& window) {
+    QList<int> result;
+    for (int i = 0; i < window.model->rowCount(); ++i)
+        result << window.rowAction(i);
+    return result;
+}
+
+}  // namespace
+
+class TestSyncWindows : public QObject {
+    Q_OBJECT
+
+    static void backends() {
+        QTest::addColumn<db::Provider>("provider");
+        testsupport::addBackendRows();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Every observer is told in the order attached; a detached one hears nothing more; the bar
+    // follows.
+    void observerAndBar() {
+        Subject subject;
+        QStringList log;
+        Watcher first(QStringLiteral("a"), &log);
+        Watcher second(QStringLiteral("b"), &log);
+        QProgressBar bar;
+        TcxProgressBarObserver onBar(&bar);
+        subject.Attach(&first);
+        subject.Attach(&onBar);
+        subject.Attach(&second);
+        subject.Attach(&first);
+        subject.minimum = 2;
+        subject.maximum = 40;
+        subject.position = 7;
+        subject.NotifyMinimum();
+        subject.NotifyMaximum();
+        subject.NotifyPosition();
+        QCOMPARE(log, (QStringList{QStringLiteral("a min 2"), QStringLiteral("b min 2"),
+                                   QStringLiteral("a min 2"), QStringLiteral("a max 40"),
+                                   QStringLiteral("b max 40"), QStringLiteral("a max 40"),
+                                   QStringLiteral("a pos 7"), QStringLiteral("b pos 7"),
+                                   QStringLiteral("a pos 7")}));
+        QCOMPARE(bar.minimum(), 2);
+        QCOMPARE(bar.maximum(), 40);
+        QCOMPARE(bar.value(), 7);
+        log.clear();
+        subject.Detach(&first);
+        subject.position = 9;
+        subject.NotifyPosition();
+        QCOMPARE(log, QStringList{QStringLiteral("b pos 9")});
+        QCOMPARE(bar.value(), 9);
+    }
+
+    void cancelPressedDuringRun_data() { backends(); }
+    // Cancel pressed where it is shown during the first pass: "Cancelling...", nothing more of
+    // that pass after the event in hand, no second pass.
+    void cancelPressedDuringRun() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        for (int hour : {9, 10, 11})
+            f.data.addEvent(today(hour), QStringLiteral("Event %1").arg(hour));
+        f.addItem(QStringLiteral("From the calendar"), today(14));
+        f.addItem(QStringLiteral("Also from the calendar"), today(15));
+        f.data.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        {
+            TfrmSynchronizeProgress window(nullptr, sync.get());
+            QCOMPARE(window.windowTitle(), QStringLiteral("Progress"));
+            QCOMPARE(window.lblStatus->text(), QStringLiteral("Preparing..."));
+            QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            Watcher watcher;
+            QString statusAtPress;
+            QString statusBefore;
+            watcher.actAt = 1;
+            watcher.action = [&] {
+                statusBefore = window.lblStatus->text();
+                testsupport::pressShown(window.btnCancel);
+                statusAtPress = window.lblStatus->text();
+            };
+            sync->Attach(&watcher);
+            closeWhenDone(window);
+            window.Run();
+            sync->Detach(&watcher);
+            QCOMPARE(statusBefore, QStringLiteral("Synchronizing..."));
+            QCOMPARE(statusAtPress, QStringLiteral("Cancelling..."));
+            QVERIFY(sync->cancelRequested());
+            QVERIFY(window.isHidden());
+        }
+        f.end(std::move(sync));
+        // The event in hand went out; the other two and the calendar's items stayed.
+        QCOMPARE(f.itemCount(), 3);
+        QCOMPARE(f.eventsCaptioned(QStringLiteral("From the calendar")), 0);
+        QCOMPARE(f.eventsCaptioned(QStringLiteral("Also from the calendar")), 0);
+    }
+
+    void closeAttemptCancels_data() { backends(); }
+    // Closing the window during the run cancels it; the window stays until the run has ended
+    // and the user closes it.
+    void closeAttemptCancels() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        f.data.addEvent(today(9), QStringLiteral("First"));
+        f.data.addEvent(today(10), QStringLiteral("Second"));
+        f.data.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        {
+            TfrmSynchronizeProgress window(nullptr, sync.get());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            Watcher watcher;
+            bool stayed = false;
+            watcher.actAt = 1;
+            watcher.action = [&] {
+                window.close();
+                stayed = window.isVisible();
+            };
+            sync->Attach(&watcher);
+            bool visibleAtEnd = false;
+            whenReady([&window] { return window.finished(); },
+                      [&window, &visibleAtEnd] {
+                          visibleAtEnd = window.isVisible();
+                          window.close();
+                      });
+            window.Run();
+            sync->Detach(&watcher);
+            QVERIFY(stayed);
+            QVERIFY(sync->cancelRequested());
+            QVERIFY(visibleAtEnd);
+            QVERIFY(window.isHidden());
+        }
+        f.end(std::move(sync));
+        QCOMPARE(f.itemCount(), 1);
+    }
+
+    void summaryAtEnd_data() { backends(); }
+    // The run ends with its summary; the button reads "Close" and the window waits for it.
+    void summaryAtEnd() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        f.data.addEvent(today(9), QStringLiteral("First"));
+        f.data.addEvent(today(10), QStringLiteral("Second"));
+        f.data.start();
+        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
+        {
+            TfrmSynchronizeProgress window(nullptr, sync.get());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QString status;
+            QString button;
+            int position = -1;
+            whenReady([&window] { return window.finished(); },
+                      [&] {
+                          status = window.lblStatus->text();
+                          button = window.btnCancel->text();
+                          position = window.progressBar->value();
+                          testsupport::pressShown(window.btnCancel);
+                      });
+            window.Run();
+            QCOMPARE(status, QStringLiteral("2 appointments synchronised"));
+            QCOMPARE(status, sync->summary());
+            QCOMPARE(button, QStringLiteral("Close"));
+            QCOMPARE(position, window.progressBar->maximum());
+            QVERIFY(window.conflictsWindow() == nullptr);
+            QVERIFY(window.isHidden());
+        }
+        f.end(std::move(sync));
+        QCOMPARE(f.itemCount(), 2);
+    }
+
+    void conflictRows_data() { backends(); }
+    // The rows: the program's side under the application's name, the calendar's side, the
+    // series described for a recurring event and a recurring item; every row starts with the
+    // event replacing the item.
+    void conflictRows() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        const auto dentist = f.addItem(QStringLiteral("Dentist, moved"), today(14));
+        f.addPairedEvent(QStringLiteral("Dentist"), today(10), dentist);
+        const auto standUp = f.addItem(QStringLiteral("Stand-up"), today(9), true);
+        f.addPairedEvent(QStringLiteral("Daily stand-up"), today(9), standUp, true);
+        f.data.start();
+        QString header;
+        QString explanation;
+        QStringList database;
+        QStringList outlook;
+        QList<int> initial;
+        const int rows = f.runWindow([&](TfrmConflicts& window) {
+            QCOMPARE(window.windowTitle(), QStringLiteral("Resolve conflicts"));
+            header =
+                window.model->headerData(TfrmConflicts::colDatabase, Qt::Horizontal).toString();
+            explanation = window.lblExplanation->text();
+            for (int i = 0; i < window.model->rowCount(); ++i) {
+                database << window.model->item(i, TfrmConflicts::colDatabase)->text();
+                outlook << window.model->item(i, TfrmConflicts::colOutlook)->text();
+            }
+            initial = actions(window);
+            testsupport::pressShown(window.btnCancel);
+        });
+        QVERIFY2(rows == 2, qPrintable((database + outlook).join(QStringLiteral(" | "))));
+        QCOMPARE(header, QStringLiteral("Agendix"));
+        QCOMPARE(explanation,
+                 QStringLiteral("The items below have been modified in both Agendix and Outlook. "
+                                "To resolve the conflicts, choose which items to replace."));
+        QCOMPARE(initial, (QList<int>{caReplaceItem, caReplaceItem}));
+        // Each side by its caption, on the second line.
+        QMap<QString, QString> heads;
+        for (const QString& text : database + outlook)
+            heads.insert(text.section(QLatin1Char('\n'), 1), text.section(QLatin1Char('\n'), 0, 0));
+        QCOMPARE(heads.size(), 4);
+        QVERIFY2(
+            heads.value(QStringLiteral("Daily stand-up")).startsWith(QStringLiteral("Every day")),
+            qPrintable(heads.value(QStringLiteral("Daily stand-up"))));
+        QVERIFY2(heads.value(QStringLiteral("Stand-up")).startsWith(QStringLiteral("Every week")),
+                 qPrintable(heads.value(QStringLiteral("Stand-up"))));
+        const QLocale locale;
+        QCOMPARE(heads.value(QStringLiteral("Dentist")),
+                 locale.toString(today(10), QLocale::ShortFormat));
+        QCOMPARE(heads.value(QStringLiteral("Dentist, moved")),
+                 locale.toString(today(14), QLocale::ShortFormat));
+        // The two sides of a pair share a row.
+        int dentistRow = -1;
+        for (int i = 0; i < database.size(); ++i) {
+            if (database.at(i).endsWith(QStringLiteral("\nDentist")))
+                dentistRow = i;
+        }
+        QVERIFY(dentistRow >= 0);
+        QVERIFY(outlook.at(dentistRow).endsWith(QStringLiteral("\nDentist, moved")));
+    }
+
+    void toolbarAndOneRow_data() { backends(); }
+    // The three toolbar buttons set every row; one row is then changed in its drop-down.
+    void toolbarAndOneRow() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        for (int hour : {9, 11, 13}) {
+            const auto item = f.addItem(QStringLiteral("Item %1").arg(hour), today(hour));
+            f.addPairedEvent(QStringLiteral("Event %1").arg(hour), today(hour), item);
+        }
+        f.data.start();
+        QList<QList<int>> seen;
+        const int rows = f.runWindow([&](TfrmConflicts& window) {
+            pressTool(window, window.btnReplaceAllEvents);
+            seen << actions(window);
+            pressTool(window, window.btnSkipAll);
+            seen << actions(window);
+            pressTool(window, window.btnReplaceAllItems);
+            seen << actions(window);
+            chooseAction(window, 1, 2);
+            seen << actions(window);
+            chooseAction(window, 2, 1);
+            seen << actions(window);
+            testsupport::pressShown(window.btnCancel);
+        });
+        QCOMPARE(rows, 3);
+        const QList<QList<int>> expected{{2, 2, 2}, {0, 0, 0}, {1, 1, 1}, {1, 0, 1}, {1, 0, 2}};
+        QCOMPARE(seen, expected);
+    }
+
+    void syncApplies_data() { backends(); }
+    // "Replace all" with the calendar's side, one row skipped, "Sync": every event but that
+    // one takes its item's data; the skipped pair is listed again at the next run.
+    void syncApplies() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        QStringList guids;
+        for (int hour : {9, 11, 13}) {
+            const auto item = f.addItem(QStringLiteral("Item %1").arg(hour), today(hour));
+            guids << f.addPairedEvent(QStringLiteral("Event %1").arg(hour), today(hour), item);
+        }
+        f.data.start();
+        QString skipped;
+        const int rows = f.runWindow([&](TfrmConflicts& window) {
+            pressTool(window, window.btnReplaceAllEvents);
+            chooseAction(window, 1, 2);
+            skipped = window.model->item(1, TfrmConflicts::colDatabase)
+                          ->text()
+                          .section(QLatin1Char('\n'), 1);
+            testsupport::pressShown(window.btnSync);
+        });
+        QCOMPARE(rows, 3);
+        QStringList captions;
+        for (const QString& guid : guids)
+            captions << f.caption(guid);
+        QCOMPARE(captions.count(skipped), 1);
+        QCOMPARE(captions.filter(QStringLiteral("Item ")).size(), 2);
+        QStringList again;
+        QCOMPARE(f.runWindow([&](TfrmConflicts& window) {
+            again << window.model->item(0, TfrmConflicts::colDatabase)
+                         ->text()
+                         .section(QLatin1Char('\n'), 1);
+            testsupport::pressShown(window.btnCancel);
+        }),
+                 1);
+        QCOMPARE(again, QStringList{skipped});
+    }
+
+    void cancelAppliesNothing_data() { backends(); }
+    // "Cancel" leaves both sides as they were; the next run lists the same conflicts.
+    void cancelAppliesNothing() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        const auto item = f.addItem(QStringLiteral("Calendar side"), today(9));
+        const QString guid = f.addPairedEvent(QStringLiteral("Program side"), today(9), item);
+        f.data.start();
+        const auto chooseAndCancel = [](TfrmConflicts& window) {
+            pressTool(window, window.btnReplaceAllEvents);
+            testsupport::pressShown(window.btnCancel);
+        };
+        QCOMPARE(f.runWindow(chooseAndCancel), 1);
+        QCOMPARE(f.caption(guid), QStringLiteral("Program side"));
+        QCOMPARE(item->Subject(), QStringLiteral("Calendar side"));
+        QCOMPARE(f.runWindow(chooseAndCancel), 1);
+        QCOMPARE(f.caption(guid), QStringLiteral("Program side"));
+    }
+
+    void noConflictsNoWindow_data() { backends(); }
+    void noConflictsNoWindow() {
+        QFETCH(db::Provider, provider);
+        Fixture f(provider);
+        f.data.addEvent(today(9), QStringLiteral("New here"));
+        f.addItem(QStringLiteral("New there"), today(10));
+        f.data.start();
+        QCOMPARE(f.runWindow(), 0);
+        QCOMPARE(f.itemCount(), 2);
+        QCOMPARE(f.eventsCaptioned(QStringLiteral("New there")), 1);
+    }
+};
+
+QTEST_MAIN(TestSyncWindows)
+#include "tst_syncwindows.moc"
