@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 using calendar::CalDavClient;
 using calendar::CalDavProvider;
@@ -79,12 +80,37 @@ QUrl fill(CalDavClient& client, const testsupport::CalDavTestServer& server, int
     return url;
 }
 
+// One run's load as a new process does it: a new provider over the cache folder.
+struct Load {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int requests = 0;
+    size_t items = 0;
+    bool incremental = false;
+};
+
+Load load(const testsupport::CalDavTestServer& server, const QUrl& url, const QString& cache) {
+    CalDavProvider provider(url, server.user, server.password);
+    provider.client().setTimeout(600000);
+    provider.setCacheFolder(cache);
+    provider.setWindow(kWindowStart, kWindowStart.addDays(kWindowDays));
+    Load result;
+    const double cpu = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    result.items = provider.load().size();
+    result.seconds = seconds(t);
+    result.cpuSeconds = cpuSeconds() - cpu;
+    result.requests = provider.client().requestCount();
+    result.incremental = provider.lastLoadWasIncremental();
+    return result;
+}
+
 void run(const testsupport::CalDavTestServer& server, int count) {
     CalDavClient other(server.user, server.password);
     other.setTimeout(600000);
     const QUrl url = fill(other, server, count);
     QTemporaryDir cache;
-    const QDateTime windowEnd = kWindowStart.addDays(kWindowDays);
 
     QElapsedTimer t;
     t.start();
@@ -92,49 +118,22 @@ void run(const testsupport::CalDavTestServer& server, int count) {
     const double bareSeconds = seconds(t);
     CalDavClient::throwIfFailed(bare, url);
 
-    size_t firstItems = 0;
-    int firstRequests = 0;
-    double firstSeconds = 0;
-    double firstCpu = 0;
-    {
-        CalDavProvider provider(url, server.user, server.password);
-        provider.client().setTimeout(600000);
-        provider.setCacheFolder(cache.path());
-        provider.setWindow(kWindowStart, windowEnd);
-        const double cpu = cpuSeconds();
-        t.start();
-        firstItems = provider.load().size();
-        firstSeconds = seconds(t);
-        firstCpu = cpuSeconds() - cpu;
-        firstRequests = provider.client().requestCount();
-    }
-
+    const Load first = load(server, url, cache.path());
     // Another client changes one item on the server.
     const QUrl changed = url.resolved(QUrl(QStringLiteral("bench-%1.ics").arg(count / 2)));
     CalDavClient::throwIfFailed(
         other.send("PUT", changed, calendarOf(event(count / 2, "Changed elsewhere")),
                    {{"Content-Type", "text/calendar; charset=utf-8"}}),
         changed);
-
-    CalDavProvider provider(url, server.user, server.password);
-    provider.client().setTimeout(600000);
-    provider.setCacheFolder(cache.path());
-    provider.setWindow(kWindowStart, windowEnd);
-    const double cpu = cpuSeconds();
-    t.start();
-    const size_t secondItems = provider.load().size();
-    const double secondSeconds = seconds(t);
-    const double secondCpu = cpuSeconds() - cpu;
+    const Load second = load(server, url, cache.path());
 
     std::printf("%6d items: bare REPORT of the window %.3f s (%lld bytes)\n", count, bareSeconds,
                 static_cast<long long>(bare.body.size()));
-    std::printf("        first load  %.3f s (our processor time %.3f s), %d requests, %zu items\n",
-                firstSeconds, firstCpu, firstRequests, firstItems);
-    std::printf(
-        "        second load %.3f s (our processor time %.3f s), %d requests, %zu items, "
-        "%s\n",
-        secondSeconds, secondCpu, provider.client().requestCount(), secondItems,
-        provider.lastLoadWasIncremental() ? "through the sync token" : "read in full");
+    for (const auto& [name, l] :
+         {std::pair{"first load ", first}, std::pair{"second load", second}})
+        std::printf("        %s %.3f s (our processor time %.3f s), %d requests, %zu items, %s\n",
+                    name, l.seconds, l.cpuSeconds, l.requests, l.items,
+                    l.incremental ? "through the sync token" : "read in full");
     std::fflush(stdout);
     other.remove(url, {});
 }

@@ -44,13 +44,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QString reason;
-        auto found = testsupport::calDavTestServer("AGENDIX_TEST_CALDAV_ENV", &reason);
-        if (!found) {
-            if (testsupport::calDavServerRequired())
-                QFAIL(qPrintable(reason));
-            QSKIP(qPrintable(reason));
-        }
+        AGENDIX_CALDAV_TEST_SERVER(found, "AGENDIX_TEST_CALDAV_ENV");
         server_ = *found;
         // A second calendar, so that the list offers a choice.
         second_ = server_.calendar.resolved(

@@ -158,13 +158,7 @@ private Q_SLOTS:
     // The run's calendar is started over the server with the stored credentials, and the
     // engine finds it running at the location it is given.
     void calDavCalendarStartedForTheRun() {
-        QString reason;
-        const auto server = testsupport::calDavTestServer("AGENDIX_TEST_CALDAV_ENV", &reason);
-        if (!server) {
-            if (testsupport::calDavServerRequired())
-                QFAIL(qPrintable(reason));
-            QSKIP(qPrintable(reason));
-        }
+        AGENDIX_CALDAV_TEST_SERVER(server, "AGENDIX_TEST_CALDAV_ENV");
         ui::IniFile ini(path());
         const SyncCalendarSettings account{
             SyncCalendarKind::CalDav, {}, server->calendar.toString(), server->user};

@@ -81,13 +81,7 @@ private Q_SLOTS:
     }
 
     void calDavCalendarChosenAndShownAgain() {
-        QString reason;
-        const auto server = testsupport::calDavTestServer("AGENDIX_TEST_CALDAV_ENV", &reason);
-        if (!server) {
-            if (testsupport::calDavServerRequired())
-                QFAIL(qPrintable(reason));
-            QSKIP(qPrintable(reason));
-        }
+        AGENDIX_CALDAV_TEST_SERVER(server, "AGENDIX_TEST_CALDAV_ENV");
         {
             const auto dialog = openDialog();
             QVERIFY(dialog);
