@@ -13,7 +13,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -116,6 +119,35 @@ private Q_SLOTS:
         QCOMPARE(again->frmCalDav->userName(), server->user);
         QCOMPARE(again->frmCalDav->password(), server->password);
         QCOMPARE(again->frmCalDav->calendarUrl(), server->calendar.toString());
+    }
+
+    // Every mnemonic shown with the CalDAV page leads to one place.
+    void calDavMnemonicsUnique() {
+        const auto dialog = openDialog();
+        QVERIFY(dialog);
+        chooseKind(*dialog, 1);
+        QMap<QChar, QString> seen;
+        const auto visit = [&seen](const QString& text) {
+            const QString mnemonic = QKeySequence::mnemonic(text).toString();
+            if (mnemonic.isEmpty())
+                return true;
+            const QChar key = mnemonic.back().toLower();
+            if (seen.contains(key)) {
+                qWarning("%s and %s share a mnemonic", qPrintable(seen[key]), qPrintable(text));
+                return false;
+            }
+            seen.insert(key, text);
+            return true;
+        };
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->isVisible())
+                QVERIFY(visit(label->text()));
+        }
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->isVisible())
+                QVERIFY(visit(button->text()));
+        }
+        QVERIFY(seen.size() >= 8);
     }
 
     void calDavWithoutCalendarRefused() {
