@@ -124,6 +124,9 @@ DavReply CalDavClient::send(const QByteArray& verb, const QUrl& url, const QByte
     job->request.setRawHeader("User-Agent", "Agendix");
     job->request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                               QNetworkRequest::AlwaysNetwork);
+    // The credentials go with every request: a redirect must not carry them to another server.
+    job->request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto& [name, value] : headers)
         job->request.setRawHeader(name, value);
     ++requests_;

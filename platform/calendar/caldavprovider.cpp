@@ -48,6 +48,21 @@ bool stopsTheRun(int status) {
     return status == 404 || status == 410 || status >= 500;
 }
 
+// Why the server refused a write: its own description where it gives one.
+QString refusal(const DavReply& reply, const QUrl& url) {
+    if (reply.status == 207) {
+        try {
+            for (const DavResource& r : CalDavClient::parseMultiStatus(reply.body, url).resources) {
+                if (r.status != 0)
+                    return CalDavClient::statusMessage(r.status, url);
+            }
+        } catch (const CalendarError&) {
+            // an unreadable description: the status says enough
+        }
+    }
+    return CalDavClient::statusMessage(reply.status, url);
+}
+
 }  // namespace
 
 CalDavProvider::CalDavProvider(QUrl collection, QString userName, QString password)
@@ -149,8 +164,10 @@ void CalDavProvider::loadAll() {
     const QString token = readSyncToken();
     QList<DavResource> found;
     if (windowStart_.isValid() && windowEnd_.isValid()) {
-        found = query("<C:time-range start=\"" + utcText(windowStart_) + "\" end=\"" +
-                      utcText(windowEnd_) + "\"/>");
+        // Floating times and dates are compared in the server's zone, not ours: a day more on
+        // each side, and the items are then chosen here by their local times.
+        found = query("<C:time-range start=\"" + utcText(windowStart_.addDays(-1)) + "\" end=\"" +
+                      utcText(windowEnd_.addDays(1)) + "\"/>");
         // Series always take part, whatever their dates; the engine expands them.
         found += query("<C:prop-filter name=\"RRULE\"/>");
     } else {
@@ -322,10 +339,10 @@ ItemData CalDavProvider::store(const ItemData& item) {
     }
     if (stopsTheRun(reply.status))
         CalDavClient::throwIfFailed(reply, url);
-    if (!reply.ok())
-        throw CalendarError(
-            QStringLiteral("The calendar server refused \"%1\" (%2).")
-                .arg(item.fields.Subject, CalDavClient::statusMessage(reply.status, url)));
+    // Xandikos refuses a write with a multistatus that carries the failure.
+    if (!reply.ok() || reply.status == 207)
+        throw CalendarError(QStringLiteral("The calendar server refused \"%1\" (%2).")
+                                .arg(item.fields.Subject, refusal(reply, url)));
     const QByteArray etag = reply.header("etag");
     // Without an ETag the server may have changed what was sent: read what it keeps.
     if (etag.isEmpty() || etag.startsWith("W/"))
@@ -358,7 +375,7 @@ void CalDavProvider::remove(const QString& entryId, const QString& changeStamp) 
                                               "was read; it was not deleted.")
                                    .arg(subject));
     }
-    if (reply.ok() || reply.status == 404 || reply.status == 410) {
+    if ((reply.ok() && reply.status != 207) || reply.status == 404 || reply.status == 410) {
         entries_.remove(entryId);
         dirty_ = true;
         return;
@@ -366,7 +383,7 @@ void CalDavProvider::remove(const QString& entryId, const QString& changeStamp) 
     if (stopsTheRun(reply.status))
         CalDavClient::throwIfFailed(reply, url);
     throw CalendarError(QStringLiteral("The calendar server refused to delete \"%1\" (%2).")
-                            .arg(subject, CalDavClient::statusMessage(reply.status, url)));
+                            .arg(subject, refusal(reply, url)));
 }
 
 QStringList CalDavProvider::endBatch() {

@@ -102,12 +102,22 @@ inline calendar::ItemData fieldRowItem() {
     return item;
 }
 
+// The current recurrence row (see addRecurrenceRows).
+struct SeriesRow {
+    calendar::PatternData p;
+    QDate start;
+    QDate exception;
+};
+
 // Writes the series of a recurrence row through the object model, ending never (end 0), after
 // twelve occurrences (1) or on a date (2), with the occurrence on `exception` moved and the
 // first one deleted. Returns the pattern expected back.
-inline calendar::PatternData writeSeries(calendar::Application& app, const calendar::PatternData& p,
-                                         QDate start, QDate exception, int end) {
+inline calendar::PatternData writeSeries(calendar::Application& app, const SeriesRow& row,
+                                         int end) {
     using namespace calendar;
+    const PatternData& p = row.p;
+    const QDate start = row.start;
+    const QDate exception = row.exception;
     std::shared_ptr<AppointmentItem> item = app.CreateItem(olAppointmentItem);
     item->setSubject(QStringLiteral("Series"));
     item->setStart(QDateTime(start, QTime(8, 0)));
@@ -132,8 +142,10 @@ inline calendar::PatternData writeSeries(calendar::Application& app, const calen
 
 // Checks that the items read back are the series writeSeries() wrote (the test fails otherwise).
 inline void checkSeries(const std::vector<calendar::ItemData>& items,
-                        const calendar::PatternData& expected, QDate start, QDate exception) {
+                        const calendar::PatternData& expected, const SeriesRow& row) {
     using namespace calendar;
+    const QDate start = row.start;
+    const QDate exception = row.exception;
     QCOMPARE(items.size(), size_t(1));
     QVERIFY(items[0].pattern.has_value());
     QCOMPARE(*items[0].pattern, expected);
@@ -153,3 +165,14 @@ inline void checkSeries(const std::vector<calendar::ItemData>& items,
 }  // namespace calendartest
 
 Q_DECLARE_METATYPE(calendar::PatternData)
+
+namespace calendartest {
+
+inline SeriesRow seriesRow() {
+    QFETCH(calendar::PatternData, p);
+    QFETCH(QDate, start);
+    QFETCH(QDate, exception);
+    return {p, start, exception};
+}
+
+}  // namespace calendartest

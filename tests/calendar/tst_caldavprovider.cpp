@@ -183,20 +183,18 @@ private Q_SLOTS:
     // far from the series' dates, since a series always takes part.
     void recurrenceRoundTrip_data() { calendartest::addRecurrenceRows(); }
     void recurrenceRoundTrip() {
-        QFETCH(PatternData, p);
-        QFETCH(QDate, start);
-        QFETCH(QDate, exception);
+        const calendartest::SeriesRow row = calendartest::seriesRow();
         for (int end = 0; end < 3; ++end) {
             const QUrl calendar = newCalendar();
             auto app = std::make_shared<Application>(provider(calendar));
-            const PatternData expected = calendartest::writeSeries(*app, p, start, exception, end);
+            const PatternData expected = calendartest::writeSeries(*app, row, end);
 
             auto reader = provider(calendar);
             reader->setWindow(at(2035, 1, 1), at(2035, 2, 1));
             const std::vector<ItemData> items = reader->load();
             QVERIFY2(reader->loadWarnings().isEmpty(),
                      qPrintable(reader->loadWarnings().join(u'\n')));
-            calendartest::checkSeries(items, expected, start, exception);
+            calendartest::checkSeries(items, expected, row);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -213,6 +211,12 @@ private Q_SLOTS:
         putForeign(calendar, QStringLiteral("After"), at(2025, 7, 2, 9), at(2025, 7, 2, 10));
         putForeign(calendar, QStringLiteral("Old series"), at(2020, 1, 6, 9), at(2020, 1, 6, 10),
                    "RRULE:FREQ=YEARLY;COUNT=2\r\nCATEGORIES:Kept\r\n");
+        // Written with floating local times, which the server compares as UTC ones.
+        ItemData late;
+        late.fields.Subject = QStringLiteral("Late on the last day");
+        late.fields.Start = at(2025, 6, 30, 23);
+        late.fields.End = at(2025, 6, 30, 23, 30);
+        provider(calendar)->store(late);
         auto p = provider(calendar);
         p->setWindow(at(2025, 6, 1), at(2025, 7, 1));
         const std::vector<ItemData> items = p->load();
@@ -220,8 +224,10 @@ private Q_SLOTS:
         for (const ItemData& i : items)
             subjects << i.fields.Subject;
         subjects.sort();
-        QCOMPARE(subjects, (QStringList{QStringLiteral("Across the start"),
-                                        QStringLiteral("Inside"), QStringLiteral("Old series")}));
+        QCOMPARE(
+            subjects,
+            (QStringList{QStringLiteral("Across the start"), QStringLiteral("Inside"),
+                         QStringLiteral("Late on the last day"), QStringLiteral("Old series")}));
 
         ItemData series = *bySubject(items, QStringLiteral("Old series"));
         series.fields.Location = QStringLiteral("Hall");
@@ -683,8 +689,9 @@ int main(int argc, char** argv) {
         ran = true;
     }
     if (!ran) {
-        qWarning("SKIP: %s", qPrintable(reason));
-        return testsupport::calDavServerRequired() ? 1 : 77;
+        const bool required = testsupport::calDavServerRequired();
+        qWarning("%s: %s", required ? "FAIL" : "SKIP", qPrintable(reason));
+        return required ? 1 : 77;
     }
     return status;
 }

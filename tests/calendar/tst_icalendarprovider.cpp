@@ -71,20 +71,18 @@ private Q_SLOTS:
     // Every pattern type and end, with a deleted and a changed occurrence.
     void recurrenceRoundTrip_data() { calendartest::addRecurrenceRows(); }
     void recurrenceRoundTrip() {
-        QFETCH(PatternData, p);
-        QFETCH(QDate, start);
-        QFETCH(QDate, exception);
+        const calendartest::SeriesRow row = calendartest::seriesRow();
         for (int end = 0; end < 3; ++end) {
             QTemporaryDir dir;
             const QString file = dir.filePath(QStringLiteral("cal.ics"));
             auto app = std::make_shared<Application>(std::make_unique<ICalendarProvider>(file));
-            const PatternData expected = calendartest::writeSeries(*app, p, start, exception, end);
+            const PatternData expected = calendartest::writeSeries(*app, row, end);
 
             ICalendarProvider reader(file);
             const std::vector<ItemData> items = reader.load();
             QVERIFY2(reader.loadWarnings().isEmpty(),
                      qPrintable(reader.loadWarnings().join(u'\n')));
-            calendartest::checkSeries(items, expected, start, exception);
+            calendartest::checkSeries(items, expected, row);
             if (QTest::currentTestFailed())
                 return;
         }
