@@ -170,6 +170,9 @@ public:
     void bbSyncSettingsClick();
     // Synchronises the resource's events with the personal calendar (the synchronise menus).
     void SyncResource(int resourceId);
+    // Whether the first command-line argument switches the synchronisation log on: "debug"
+    // without regard to case, also after one leading character such as a dash or a slash.
+    static bool IsDebugArgument(const QString& argument);
     void bbManualClick();
     void bbForumClick();
     void bbAboutClick();

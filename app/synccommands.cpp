@@ -39,17 +39,6 @@ QDateTime windowBound(int dayNumber, QDate open) {
     return QDateTime(dayNumber == 0 ? open : db::kDayNumberOrigin.addDays(dayNumber), QTime(0, 0));
 }
 
-// "debug" as the first argument, also after a dash or a slash, switches the log on.
-bool debugRequested() {
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2)
-        return false;
-    const QString first = arguments.at(1).trimmed();
-    const QString word = QStringLiteral("debug");
-    return first.compare(word, Qt::CaseInsensitive) == 0 ||
-           first.mid(1).compare(word, Qt::CaseInsensitive) == 0;
-}
-
 }  // namespace
 
 void TResourcesSchedulerForm::CreateSyncCommands() {
@@ -106,6 +95,13 @@ void TResourcesSchedulerForm::FillSyncMenu(QMenu* menu) {
     menu->addAction(bbSyncSettings);
 }
 
+bool TResourcesSchedulerForm::IsDebugArgument(const QString& argument) {
+    const QString word = QStringLiteral("debug");
+    const QString trimmed = argument.trimmed();
+    return trimmed.compare(word, Qt::CaseInsensitive) == 0 ||
+           trimmed.mid(1).compare(word, Qt::CaseInsensitive) == 0;
+}
+
 void TResourcesSchedulerForm::SyncResource(int resourceId) {
     // The task pad is not repainted for every event the run writes.
     TaskPad->setUpdatesEnabled(false);
@@ -130,7 +126,8 @@ void TResourcesSchedulerForm::SyncResource(int resourceId) {
                                  QStringLiteral("\n\nNothing has been synchronised."));
         return;
     }
-    if (debugRequested()) {
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1 && IsDebugArgument(arguments.at(1))) {
         synchronizer->setLogOn(true);
         synchronizer->setLogFile(QStringLiteral("debug.log"));
     }

@@ -11,6 +11,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/inifile.h"
 #include "sync/frmsynchronizeprogress.h"
+#include "tests/support/eventloopturn.h"
 #include "tests/support/pressing.h"
 
 #include <QApplication>
@@ -24,24 +25,12 @@
 
 using namespace mainwindowtest;
 using namespace Qt::StringLiterals;
+using testsupport::whenReady;
 
 namespace {
 
 QDateTime today(int hour) {
     return QDateTime(QDate::currentDate(), QTime(hour, 0));
-}
-
-// Runs `act` from the event loop once `ready` holds; asked again at every turn of the loop.
-void whenReady(std::function<bool()> ready, std::function<void()> act) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [ready = std::move(ready), act = std::move(act)]() mutable {
-            if (ready())
-                act();
-            else
-                whenReady(std::move(ready), std::move(act));
-        },
-        Qt::QueuedConnection);
 }
 
 // Clicks a menu's entry where the menu paints it.
@@ -152,8 +141,10 @@ private Q_SLOTS:
 
         bool ownerDisabled = false;
         bool windowEnabled = false;
+        bool centred = false;
         QString status;
         whenReady(
+            form.get(),
             [&form] {
                 auto* w = form->findChild<TfrmSynchronizeProgress*>();
                 return w != nullptr && w->isVisible() && w->finished();
@@ -162,6 +153,8 @@ private Q_SLOTS:
                 auto* w = form->findChild<TfrmSynchronizeProgress*>();
                 ownerDisabled = !form->isEnabled();
                 windowEnabled = w->isEnabled();
+                centred = (w->frameGeometry().center() - form->frameGeometry().center())
+                              .manhattanLength() <= 2;
                 status = w->lblStatus->text();
                 testsupport::pressShown(w->btnCancel);
             });
@@ -170,6 +163,7 @@ private Q_SLOTS:
 
         QVERIFY(ownerDisabled);
         QVERIFY(windowEnabled);
+        QVERIFY(centred);
         QCOMPARE(status, u"3 appointments synchronised"_s);
         QVERIFY(form->isEnabled());
         QVERIFY(form->findChild<TfrmSynchronizeProgress*>() == nullptr);
@@ -219,18 +213,37 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray("this is no calendar\n"));
     }
 
+    void debugArgument_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("the word") << u"debug"_s << true;
+        QTest::newRow("any case, blanks around") << u" DeBug "_s << true;
+        QTest::newRow("after a dash") << u"-debug"_s << true;
+        QTest::newRow("after a slash") << u"/DEBUG"_s << true;
+        QTest::newRow("two dashes") << u"--debug"_s << false;
+        QTest::newRow("longer word") << u"debugger"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void debugArgument() {
+        QFETCH(QString, argument);
+        QFETCH(bool, on);
+        QCOMPARE(TResourcesSchedulerForm::IsDebugArgument(argument), on);
+    }
+
     // "Sync settings..." opens the dialog over the settings file.
     void syncSettingsCommand() {
         auto form = openForm(folder.dir->path(), kWexor);
         QVERIFY(form);
         folder.prompts.clear();
         QString title;
-        whenReady([] { return QApplication::activeModalWidget() != nullptr; },
-                  [&title] {
-                      QWidget* dialog = QApplication::activeModalWidget();
-                      title = dialog->windowTitle();
-                      testsupport::pressShown(dialog->findChild<QPushButton*>(u"btnOk"_s));
-                  });
+        whenReady(
+            form.get(), [] { return QApplication::activeModalWidget() != nullptr; },
+            [&title] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                title = dialog->windowTitle();
+                testsupport::pressShown(dialog->findChild<QPushButton*>(u"btnOk"_s));
+            });
         form->bbSyncSettings->trigger();
         QCOMPARE(title, u"Sync settings"_s);
         QCOMPARE(form->frmDM()->GetSyncPastWeeks(), 4);

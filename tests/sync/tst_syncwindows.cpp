@@ -10,6 +10,7 @@
 #include "sync/progressbarobserver.h"
 #include "tests/scheduler/storagefixture.h"
 #include "tests/support/eventdatafixture.h"
+#include "tests/support/eventloopturn.h"
 #include "tests/support/pressing.h"
 
 #include <QAbstractItemView>
@@ -26,6 +27,7 @@
 
 using namespace calendar;
 using namespace exchange;
+using testsupport::whenReady;
 
 namespace {
 
@@ -72,25 +74,6 @@ private:
     QString name_;
     QStringList* log_;
 };
-
-// Runs `act` from the event loop once `ready` holds; asked again at every turn of the loop.
-void whenReady(std::function<bool()> ready, std::function<void()> act) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [ready = std::move(ready), act = std::move(act)]() mutable {
-            if (ready())
-                act();
-            else
-                whenReady(std::move(ready), std::move(act));
-        },
-        Qt::QueuedConnection);
-}
-
-// Presses "Close" where it is shown once the run has ended.
-void closeWhenDone(TfrmSynchronizeProgress& window) {
-    whenReady([&window] { return window.finished(); },
-              [&window] { testsupport::pressShown(window.btnCancel); });
-}
 
 struct Fixture {
     testsupport::EventDataFixture data;
@@ -177,35 +160,62 @@ struct Fixture {
         data.dm->EndPostBatch();
     }
 
-    // A whole run in the progress window; `conflicts` answers the conflicts window when one
-    // comes up. Returns the number of rows the conflicts window listed (0: none shown).
-    int runWindow(const std::function<void(TfrmConflicts&)>& conflicts = {}) {
+    // A run in the shown progress window: `during` acts when the run reaches position 1,
+    // `atEnd` once it has ended (it must close the window).
+    // `conflicts` answers the conflicts window when one comes up.
+    void runShown(const std::function<void(TfrmSynchronizeProgress&, OutlookSynchronizer&)>& during,
+                  const std::function<void(TfrmSynchronizeProgress&)>& atEnd,
+                  const std::function<void(TfrmConflicts&)>& conflicts = {}) {
         std::unique_ptr<OutlookSynchronizer> sync = begin();
-        int rows = 0;
         {
             TfrmSynchronizeProgress window(nullptr, sync.get());
+            QCOMPARE(window.windowTitle(), QStringLiteral("Progress"));
+            QCOMPARE(window.lblStatus->text(), QStringLiteral("Preparing..."));
+            QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             window.show();
-            if (!QTest::qWaitForWindowExposed(&window))
-                return -1;
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            Watcher watcher;
+            watcher.actAt = 1;
+            watcher.action = [&] { during(window, *sync); };
+            sync->Attach(&watcher);
             whenReady(
+                &window,
                 [&window] {
                     return window.conflictsWindow() != nullptr &&
                            window.conflictsWindow()->isVisible();
                 },
-                [&window, &rows, conflicts] {
-                    TfrmConflicts& shown = *window.conflictsWindow();
-                    rows = shown.model->rowCount();
+                [&window, conflicts] {
                     if (conflicts)
-                        conflicts(shown);
-                    else
-                        testsupport::pressShown(shown.btnCancel);
+                        conflicts(*window.conflictsWindow());
                 });
-            closeWhenDone(window);
+            whenReady(
+                &window, [&window] { return window.finished(); }, [&] { atEnd(window); });
             window.Run();
-            if (window.conflictsWindow() == nullptr)
-                rows = 0;
+            sync->Detach(&watcher);
+            QVERIFY(window.isHidden());
         }
         end(std::move(sync));
+    }
+
+    // A whole run in the progress window; `conflicts` answers the conflicts window when one
+    // comes up. Returns the number of rows the conflicts window listed (0: none shown).
+    int runWindow(const std::function<void(TfrmConflicts&)>& conflicts = {}) {
+        int rows = 0;
+        const auto answer = [&rows, conflicts](TfrmConflicts& shown) {
+            rows = shown.model->rowCount();
+            if (conflicts)
+                conflicts(shown);
+            else
+                testsupport::pressShown(shown.btnCancel);
+        };
+        runShown([](TfrmSynchronizeProgress&, OutlookSynchronizer&) {},
+                 [&rows, answer](TfrmSynchronizeProgress& window) {
+                     // The conflicts window has come and gone before the run ends.
+                     if (window.conflictsWindow() == nullptr)
+                         rows = 0;
+                     testsupport::pressShown(window.btnCancel);
+                 },
+                 answer);
         return rows;
     }
 };
@@ -281,124 +291,86 @@ private Q_SLOTS:
         subject.NotifyPosition();
         QCOMPARE(log, QStringList{QStringLiteral("b pos 9")});
         QCOMPARE(bar.value(), 9);
+        // A position beyond the maximum told before still shows, as a full bar.
+        subject.position = 45;
+        subject.NotifyPosition();
+        QCOMPARE(bar.value(), 45);
+        QCOMPARE(bar.maximum(), 45);
     }
 
-    void cancelPressedDuringRun_data() { backends(); }
-    // Cancel pressed where it is shown during the first pass: "Cancelling...", nothing more of
-    // that pass after the event in hand, no second pass.
-    void cancelPressedDuringRun() {
+    // What the user does during the run, and what the window shows then and at the end.
+    void duringRun_data() {
+        QTest::addColumn<db::Provider>("provider");
+        QTest::addColumn<QString>("gesture");  // none, cancel, close
+        QTest::addColumn<QString>("statusAfter");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("imported");
+        for (db::Provider p : testsupport::selectedBackends()) {
+            const QString name = db::providerName(p) + QLatin1Char(' ');
+            // The event in hand goes out; the other events and the calendar's items stay.
+            QTest::newRow(qPrintable(name + QStringLiteral("Cancel pressed")))
+                << p << QStringLiteral("cancel") << QStringLiteral("Cancelling...")
+                << QStringLiteral("1 appointment synchronised") << 3 << 0;
+            QTest::newRow(qPrintable(name + QStringLiteral("closing attempted")))
+                << p << QStringLiteral("close") << QStringLiteral("Cancelling...")
+                << QStringLiteral("1 appointment synchronised") << 3 << 0;
+            QTest::newRow(qPrintable(name + QStringLiteral("left to run")))
+                << p << QStringLiteral("none") << QStringLiteral("Synchronizing...")
+                << QStringLiteral("5 appointments synchronised") << 5 << 2;
+        }
+    }
+
+    // Cancel pressed where it is shown, or the window's closing, during the first pass cancels:
+    // the window stays, nothing more of that pass after the event in hand, no second pass. At
+    // the end the summary is shown, the button reads "Close" and the window waits for it.
+    void duringRun() {
         QFETCH(db::Provider, provider);
+        QFETCH(QString, gesture);
+        QFETCH(QString, statusAfter);
+        QFETCH(QString, summary);
+        QFETCH(int, items);
+        QFETCH(int, imported);
         Fixture f(provider);
         for (int hour : {9, 10, 11})
             f.data.addEvent(today(hour), QStringLiteral("Event %1").arg(hour));
         f.addItem(QStringLiteral("From the calendar"), today(14));
         f.addItem(QStringLiteral("Also from the calendar"), today(15));
         f.data.start();
-        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
-        {
-            TfrmSynchronizeProgress window(nullptr, sync.get());
-            QCOMPARE(window.windowTitle(), QStringLiteral("Progress"));
-            QCOMPARE(window.lblStatus->text(), QStringLiteral("Preparing..."));
-            QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            Watcher watcher;
-            QString statusAtPress;
-            QString statusBefore;
-            watcher.actAt = 1;
-            watcher.action = [&] {
+        QString statusBefore;
+        QString statusAtGesture;
+        bool stayed = false;
+        bool cancelled = false;
+        QString statusAtEnd;
+        QString button;
+        bool progressFull = false;
+        f.runShown(
+            [&](TfrmSynchronizeProgress& window, OutlookSynchronizer& sync) {
                 statusBefore = window.lblStatus->text();
-                testsupport::pressShown(window.btnCancel);
-                statusAtPress = window.lblStatus->text();
-            };
-            sync->Attach(&watcher);
-            closeWhenDone(window);
-            window.Run();
-            sync->Detach(&watcher);
-            QCOMPARE(statusBefore, QStringLiteral("Synchronizing..."));
-            QCOMPARE(statusAtPress, QStringLiteral("Cancelling..."));
-            QVERIFY(sync->cancelRequested());
-            QVERIFY(window.isHidden());
-        }
-        f.end(std::move(sync));
-        // The event in hand went out; the other two and the calendar's items stayed.
-        QCOMPARE(f.itemCount(), 3);
-        QCOMPARE(f.eventsCaptioned(QStringLiteral("From the calendar")), 0);
-        QCOMPARE(f.eventsCaptioned(QStringLiteral("Also from the calendar")), 0);
-    }
-
-    void closeAttemptCancels_data() { backends(); }
-    // Closing the window during the run cancels it; the window stays until the run has ended
-    // and the user closes it.
-    void closeAttemptCancels() {
-        QFETCH(db::Provider, provider);
-        Fixture f(provider);
-        f.data.addEvent(today(9), QStringLiteral("First"));
-        f.data.addEvent(today(10), QStringLiteral("Second"));
-        f.data.start();
-        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
-        {
-            TfrmSynchronizeProgress window(nullptr, sync.get());
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            Watcher watcher;
-            bool stayed = false;
-            watcher.actAt = 1;
-            watcher.action = [&] {
-                window.close();
+                if (gesture == QStringLiteral("cancel"))
+                    testsupport::pressShown(window.btnCancel);
+                else if (gesture == QStringLiteral("close"))
+                    window.close();
+                statusAtGesture = window.lblStatus->text();
                 stayed = window.isVisible();
-            };
-            sync->Attach(&watcher);
-            bool visibleAtEnd = false;
-            whenReady([&window] { return window.finished(); },
-                      [&window, &visibleAtEnd] {
-                          visibleAtEnd = window.isVisible();
-                          window.close();
-                      });
-            window.Run();
-            sync->Detach(&watcher);
-            QVERIFY(stayed);
-            QVERIFY(sync->cancelRequested());
-            QVERIFY(visibleAtEnd);
-            QVERIFY(window.isHidden());
-        }
-        f.end(std::move(sync));
-        QCOMPARE(f.itemCount(), 1);
-    }
-
-    void summaryAtEnd_data() { backends(); }
-    // The run ends with its summary; the button reads "Close" and the window waits for it.
-    void summaryAtEnd() {
-        QFETCH(db::Provider, provider);
-        Fixture f(provider);
-        f.data.addEvent(today(9), QStringLiteral("First"));
-        f.data.addEvent(today(10), QStringLiteral("Second"));
-        f.data.start();
-        std::unique_ptr<OutlookSynchronizer> sync = f.begin();
-        {
-            TfrmSynchronizeProgress window(nullptr, sync.get());
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QString status;
-            QString button;
-            int position = -1;
-            whenReady([&window] { return window.finished(); },
-                      [&] {
-                          status = window.lblStatus->text();
-                          button = window.btnCancel->text();
-                          position = window.progressBar->value();
-                          testsupport::pressShown(window.btnCancel);
-                      });
-            window.Run();
-            QCOMPARE(status, QStringLiteral("2 appointments synchronised"));
-            QCOMPARE(status, sync->summary());
-            QCOMPARE(button, QStringLiteral("Close"));
-            QCOMPARE(position, window.progressBar->maximum());
-            QVERIFY(window.conflictsWindow() == nullptr);
-            QVERIFY(window.isHidden());
-        }
-        f.end(std::move(sync));
-        QCOMPARE(f.itemCount(), 2);
+                cancelled = sync.cancelRequested();
+            },
+            [&](TfrmSynchronizeProgress& window) {
+                statusAtEnd = window.lblStatus->text();
+                button = window.btnCancel->text();
+                progressFull = window.progressBar->value() == window.progressBar->maximum();
+                testsupport::pressShown(window.btnCancel);
+            });
+        QCOMPARE(statusBefore, QStringLiteral("Synchronizing..."));
+        QCOMPARE(statusAtGesture, statusAfter);
+        QVERIFY(stayed);
+        QCOMPARE(cancelled, gesture != QStringLiteral("none"));
+        QCOMPARE(statusAtEnd, summary);
+        QCOMPARE(button, QStringLiteral("Close"));
+        QVERIFY(progressFull);
+        QCOMPARE(f.itemCount(), items);
+        QCOMPARE(f.eventsCaptioned(QStringLiteral("From the calendar")), imported / 2);
+        QCOMPARE(f.eventsCaptioned(QStringLiteral("Also from the calendar")), imported / 2);
     }
 
     void conflictRows_data() { backends(); }
