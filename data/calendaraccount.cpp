@@ -1,6 +1,8 @@
 #include "calendaraccount.h"
 
 #include "passwordstore.h"
+#include "platform/calendar/caldavprovider.h"
+#include "platform/calendar/calendarmodel.h"
 #include "platform/ui/inifile.h"
 
 namespace {
@@ -30,4 +32,23 @@ void writeCalDavPassword(ui::IniFile& settings, PasswordStore* store,
     }
     settings.restrictToOwner();
     settings.writeString(kSection, kPasswordKey, password);
+}
+
+SyncCalendarSession openSyncCalendar(const ui::IniFile& settings, PasswordStore* store,
+                                     const QDateTime& windowStart, const QDateTime& windowEnd) {
+    const calendar::SyncCalendarSettings account = calendar::readSyncCalendarSettings(settings);
+    if (account.kind == calendar::SyncCalendarKind::File)
+        return {account.file, nullptr};
+    const QUrl url(account.calDavUrl);
+    if (account.calDavUrl.isEmpty() || !url.isValid())
+        throw calendar::CalendarError(QStringLiteral(
+            "No CalDAV calendar is chosen. Choose one in the synchronisation settings."));
+    auto provider = std::make_unique<calendar::CalDavProvider>(
+        url, account.calDavUser, readCalDavPassword(settings, store, account));
+    if (windowStart.isValid() && windowEnd.isValid())
+        provider->setWindow(windowStart, windowEnd);
+    SyncCalendarSession session;
+    session.application = calendar::Application::Start(std::move(provider));
+    session.location = session.application->location();
+    return session;
 }

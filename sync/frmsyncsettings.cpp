@@ -2,7 +2,11 @@
 
 #include "syncwindowchoice.h"
 
+#include "data/calendaraccount.h"
 #include "data/frmdm.h"
+#include "data/passwordstore.h"
+#include "platform/calendar/caldavsettingsframe.h"
+#include "platform/calendar/calendardata.h"
 #include "platform/calendar/calendarsettings.h"
 #include "platform/ui/errorreport.h"
 
@@ -16,9 +20,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 std::function<QString(QWidget*, const QString&)> TfrmSyncSettings::chooseCalendarFile;
+std::function<std::unique_ptr<PasswordStore>()> TfrmSyncSettings::openPasswordStore;
 
 namespace {
 
@@ -98,6 +104,8 @@ TfrmSyncSettings::TfrmSyncSettings(QWidget* owner, TfrmDM* dm, ui::IniFile* sett
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TfrmSyncSettings::~TfrmSyncSettings() = default;
+
 void TfrmSyncSettings::radClick() {
     const bool only = radOnly->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(cmbPast), static_cast<QWidget*>(lbl1),
@@ -106,6 +114,8 @@ void TfrmSyncSettings::radClick() {
 }
 
 void TfrmSyncSettings::btnOkClick() {
+    // Checked first, so that nothing is written when the calendar is incomplete.
+    const calendar::SyncCalendarSettings calendarChosen = calendarChoice();
     exchange::SyncWindowChoice choice;
     choice.all = !radOnly->isChecked();
     choice.past = cmbPast->currentText();
@@ -113,24 +123,63 @@ void TfrmSyncSettings::btnOkClick() {
     const auto [past, future] = choice.toWeeks();
     dm_->SetSyncPastWeeks(past);
     dm_->SetSyncFutureWeeks(future);
-    writeCalendarGroup();
+    writeCalendarGroup(calendarChosen);
 }
 
 QGroupBox* TfrmSyncSettings::createCalendarGroup() {
+    const calendar::SyncCalendarSettings stored = calendar::readSyncCalendarSettings(*settings_);
     grpCalendar = new QGroupBox(QStringLiteral("Calendar"), this);
     grpCalendar->setObjectName(QStringLiteral("grpCalendar"));
-    auto* label = new QLabel(QStringLiteral("Calendar &file:"), grpCalendar);
-    edtCalendar = new QLineEdit(calendar::readSyncCalendar(*settings_), grpCalendar);
+    auto* kindLabel = new QLabel(QStringLiteral("&Kind:"), grpCalendar);
+    cmbCalendarKind = new QComboBox(grpCalendar);
+    cmbCalendarKind->setObjectName(QStringLiteral("cmbCalendarKind"));
+    cmbCalendarKind->addItems({QStringLiteral("iCalendar file"), QStringLiteral("CalDAV server")});
+    kindLabel->setBuddy(cmbCalendarKind);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addWidget(kindLabel);
+    kindRow->addWidget(cmbCalendarKind);
+    kindRow->addStretch(1);
+
+    pgCalendar = new QStackedWidget(grpCalendar);
+    pgCalendar->setObjectName(QStringLiteral("pgCalendar"));
+    pgCalendar->addWidget(createFilePage());
+    frmCalDav = new calendar::CalDavSettingsFrame(pgCalendar);
+    pgCalendar->addWidget(frmCalDav);
+    frmCalDav->setAddress(stored.calDavUrl);
+    frmCalDav->setUserName(stored.calDavUser);
+    frmCalDav->setCalendarUrl(stored.calDavUrl);
+
+    auto* layout = new QVBoxLayout(grpCalendar);
+    layout->addLayout(kindRow);
+    layout->addWidget(pgCalendar);
+    connect(cmbCalendarKind, &QComboBox::currentIndexChanged, pgCalendar,
+            &QStackedWidget::setCurrentIndex);
+    cmbCalendarKind->setCurrentIndex(stored.kind == calendar::SyncCalendarKind::CalDav ? 1 : 0);
+
+    // The keyring is asked only when there is an account to read the password of.
+    passwordStore_ = openPasswordStore ? openPasswordStore() : PasswordStore::keyring();
+    if (!stored.calDavUrl.isEmpty())
+        frmCalDav->setPassword(readCalDavPassword(*settings_, passwordStore_.get(), stored));
+    return grpCalendar;
+}
+
+QWidget* TfrmSyncSettings::createFilePage() {
+    auto* page = new QWidget(this);
+    auto* label = new QLabel(QStringLiteral("Calendar &file:"), page);
+    edtCalendar = new QLineEdit(calendar::readSyncCalendar(*settings_), page);
     edtCalendar->setObjectName(QStringLiteral("edtCalendar"));
     edtCalendar->setMinimumWidth(280);
     edtCalendar->setPlaceholderText(calendar::defaultSyncCalendar());
     label->setBuddy(edtCalendar);
-    btnBrowseCalendar = new QPushButton(QStringLiteral("&Browse..."), grpCalendar);
+    btnBrowseCalendar = new QPushButton(QStringLiteral("&Browse..."), page);
     btnBrowseCalendar->setObjectName(QStringLiteral("btnBrowseCalendar"));
-    auto* row = new QHBoxLayout(grpCalendar);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(label);
     row->addWidget(edtCalendar, 1);
     row->addWidget(btnBrowseCalendar);
+    // The file row keeps to the top of its page when the CalDAV page is taller.
+    row->setAlignment(Qt::AlignTop);
     connect(btnBrowseCalendar, &QPushButton::clicked, this, [this] {
         const QString current = edtCalendar->text();
         // The calendar may not exist yet: the first synchronisation creates it.
@@ -143,9 +192,26 @@ QGroupBox* TfrmSyncSettings::createCalendarGroup() {
         if (!chosen.isEmpty())
             edtCalendar->setText(chosen);
     });
-    return grpCalendar;
+    return page;
 }
 
-void TfrmSyncSettings::writeCalendarGroup() {
-    calendar::writeSyncCalendar(*settings_, edtCalendar->text().trimmed());
+calendar::SyncCalendarSettings TfrmSyncSettings::calendarChoice() const {
+    calendar::SyncCalendarSettings choice;
+    choice.kind = cmbCalendarKind->currentIndex() == 1 ? calendar::SyncCalendarKind::CalDav
+                                                       : calendar::SyncCalendarKind::File;
+    choice.file = edtCalendar->text().trimmed();
+    choice.calDavUrl = frmCalDav->calendarUrl();
+    choice.calDavUser = frmCalDav->userName();
+    if (choice.kind == calendar::SyncCalendarKind::CalDav && choice.calDavUrl.isEmpty()) {
+        throw calendar::CalendarError(QStringLiteral(
+            "Choose the CalDAV calendar: press \"Test\" to list the calendars of the account, "
+            "or enter the calendar's address."));
+    }
+    return choice;
+}
+
+void TfrmSyncSettings::writeCalendarGroup(const calendar::SyncCalendarSettings& choice) {
+    calendar::writeSyncCalendarSettings(*settings_, choice);
+    if (choice.kind == calendar::SyncCalendarKind::CalDav)
+        writeCalDavPassword(*settings_, passwordStore_.get(), choice, frmCalDav->password());
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -10,10 +11,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
+class PasswordStore;
 class TfrmDM;
 namespace ui {
 class IniFile;
 }
+namespace calendar {
+class CalDavSettingsFrame;
+struct SyncCalendarSettings;
+}  // namespace calendar
 
 // "Sync settings": how many weeks around today take part in a synchronisation, and where the
 // synchronised calendar lives.
@@ -26,6 +33,10 @@ public:
     // The file chooser of "Browse...", replaced in tests; gets the current path, returns the
     // chosen one (empty: nothing chosen). Empty: the file dialog.
     static std::function<QString(QWidget* parent, const QString& current)> chooseCalendarFile;
+    // Where the CalDAV password is kept, replaced in tests (null: no keyring). Empty: the
+    // desktop keyring.
+    static std::function<std::unique_ptr<PasswordStore>()> openPasswordStore;
+    ~TfrmSyncSettings() override;
 
     void btnOkClick();
     // Enables the week boxes exactly while "Synchronize only the" is selected.
@@ -41,14 +52,22 @@ public:
     QGroupBox* grpCalendar = nullptr;
     QLineEdit* edtCalendar = nullptr;
     QPushButton* btnBrowseCalendar = nullptr;
+    // The kind of calendar: "iCalendar file" or "CalDAV server", each with its page of fields.
+    QComboBox* cmbCalendarKind = nullptr;
+    QStackedWidget* pgCalendar = nullptr;
+    calendar::CalDavSettingsFrame* frmCalDav = nullptr;
     QPushButton* btnOk;
     QPushButton* btnCancel;
 
 private:
     // The calendar's location; one group per kind of calendar.
     QGroupBox* createCalendarGroup();
-    void writeCalendarGroup();
+    QWidget* createFilePage();
+    // The calendar chosen; throws CalendarError when CalDAV is chosen without a calendar.
+    calendar::SyncCalendarSettings calendarChoice() const;
+    void writeCalendarGroup(const calendar::SyncCalendarSettings& choice);
 
     TfrmDM* dm_;
     ui::IniFile* settings_;
+    std::unique_ptr<PasswordStore> passwordStore_;
 };

@@ -39,13 +39,27 @@ struct Answer {
     DavReply reply;
 };
 
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// A redirect is followed only on the same server: the password goes with every request, and
+// must not reach another server, nor leave HTTPS, unless the user enters that address.
 Answer propfind(CalDavClient& client, QUrl url, int depth, const QByteArray& body) {
     for (int hop = 0;; ++hop) {
         DavReply reply = client.propfind(url, depth, body);
         const QByteArray location = reply.header("location");
         if (!isRedirect(reply.status) || location.isEmpty() || hop == kMaxRedirects)
             return {url, std::move(reply)};
-        url = url.resolved(QUrl(QString::fromUtf8(location)));
+        const QUrl target = url.resolved(QUrl(QString::fromUtf8(location)));
+        if (!sameOrigin(url, target))
+            throw CalendarError(
+                QStringLiteral("%1 sends calendar clients on to another server, %2. Enter that "
+                               "address if you trust it.")
+                    .arg(displayUrl(url), displayUrl(target)));
+        url = target;
     }
 }
 

@@ -31,7 +31,8 @@ struct CalDavDiscoveryResult {
 // principal and its calendar home) or the full address of a calendar collection, which is
 // taken as it is. An address without a scheme means HTTPS. Throws CalendarUnavailableError
 // (from the client: no answer, wrong password, certificate refused...) or CalendarError (no
-// CalDAV server, no calendar found) with a message for the user.
+// CalDAV server, a redirect to another server, which is not followed since the password goes
+// with every request) with a message for the user.
 class CalDavDiscovery {
 public:
     explicit CalDavDiscovery(CalDavClient& client) : client_(client) {}

@@ -53,7 +53,7 @@ CalDavSettingsFrame::CalDavSettingsFrame(QWidget* parent)
     auto* userLabel = new QLabel(tr("&User name:"), this);
     userLabel->setBuddy(user_);
     form->addRow(userLabel, user_);
-    auto* passwordLabel = new QLabel(tr("&Password:"), this);
+    auto* passwordLabel = new QLabel(tr("Pass&word:"), this);
     passwordLabel->setBuddy(password_);
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(password_, 1);
@@ -62,7 +62,7 @@ CalDavSettingsFrame::CalDavSettingsFrame(QWidget* parent)
     auto* listLabel = new QLabel(tr("Ca&lendars found:"), this);
     listLabel->setBuddy(list_);
     form->addRow(listLabel, list_);
-    auto* urlLabel = new QLabel(tr("Calendar &address:"), this);
+    auto* urlLabel = new QLabel(tr("Calendar add&ress:"), this);
     urlLabel->setBuddy(calendarUrl_);
     form->addRow(urlLabel, calendarUrl_);
 

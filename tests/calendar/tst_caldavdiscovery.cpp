@@ -4,8 +4,11 @@
 #include "platform/calendar/caldavdiscovery.h"
 #include "tests/support/caldavtestserver.h"
 
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
 #include <map>
@@ -46,6 +49,49 @@ QByteArray mkcalendarBody(const QString& displayName, const QByteArray& componen
 struct MadeCalendars {
     QUrl events;
     QUrl tasks;
+};
+
+// Answers every request with a redirect to `location`, on a thread of its own: the client
+// blocks the test's thread while it waits.
+class RedirectServer : public QThread {
+public:
+    explicit RedirectServer(QByteArray location) : location_(std::move(location)) {
+        start();
+        ready_.acquire();
+    }
+    ~RedirectServer() override {
+        requestInterruption();
+        wait();
+    }
+    RedirectServer(const RedirectServer&) = delete;
+    RedirectServer& operator=(const RedirectServer&) = delete;
+
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        port_ = server.serverPort();
+        ready_.release();
+        while (!isInterruptionRequested()) {
+            if (!server.waitForNewConnection(20))
+                continue;
+            const std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray head;
+            while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(1000))
+                head += socket->readAll();
+            socket->write("HTTP/1.1 301 Moved Permanently\r\nLocation: " + location_ +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->waitForBytesWritten(1000);
+            socket->disconnectFromHost();
+        }
+    }
+
+private:
+    QByteArray location_;
+    quint16 port_ = 0;
+    QSemaphore ready_;
 };
 
 }  // namespace
@@ -193,6 +239,21 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
             // Messages never show the password.
             QVERIFY(!e.message().contains(password));
+        }
+    }
+
+    // The password goes with every request: a redirect to another server is not followed.
+    void redirectToAnotherServerRefused() {
+        const CalDavTestServer& s = *server(kRadicale);
+        const RedirectServer redirecting(s.base.toString().toUtf8());
+        CalDavClient client(s.user, s.password);
+        try {
+            CalDavDiscovery(client).discover(redirecting.address());
+            QFAIL("the redirect was followed");
+        } catch (const CalendarError& e) {
+            QVERIFY2(
+                e.message().contains(QLatin1String("on to another server, ") + s.base.toString()),
+                qPrintable(e.message()));
         }
     }
 

@@ -2,8 +2,10 @@
 // password is kept.
 #include "data/calendaraccount.h"
 #include "data/passwordstore.h"
+#include "platform/calendar/calendarmodel.h"
 #include "platform/calendar/calendarsettings.h"
 #include "platform/ui/inifile.h"
+#include "tests/support/caldavtestserver.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -129,6 +131,55 @@ private Q_SLOTS:
         writeCalDavPassword(ini, nullptr, account, QString());
         QVERIFY(!fileText().contains("SyncCalDavPassword"));
         QCOMPARE(readCalDavPassword(ini, nullptr, account), QString());
+    }
+
+    void fileCalendarLeftToTheEngine() {
+        ui::IniFile ini(path());
+        calendar::writeSyncCalendarSettings(
+            ini, {SyncCalendarKind::File, dir_.filePath(QStringLiteral("c.ics")), {}, {}});
+        const SyncCalendarSession session = openSyncCalendar(ini, nullptr, {}, {});
+        QCOMPARE(session.location, dir_.filePath(QStringLiteral("c.ics")));
+        QVERIFY(!session.application);
+    }
+
+    void calDavWithoutCalendarRefused() {
+        ui::IniFile ini(path());
+        calendar::writeSyncCalendarSettings(
+            ini, {SyncCalendarKind::CalDav, {}, {}, QStringLiteral("anna")});
+        try {
+            openSyncCalendar(ini, nullptr, {}, {});
+            QFAIL("opened without a calendar");
+        } catch (const calendar::CalendarError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("No CalDAV calendar is chosen")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // The run's calendar is started over the server with the stored credentials, and the
+    // engine finds it running at the location it is given.
+    void calDavCalendarStartedForTheRun() {
+        AGENDIX_CALDAV_TEST_SERVER(server, "AGENDIX_TEST_CALDAV_ENV");
+        ui::IniFile ini(path());
+        const SyncCalendarSettings account{
+            SyncCalendarKind::CalDav, {}, server->calendar.toString(), server->user};
+        calendar::writeSyncCalendarSettings(ini, account);
+        writeCalDavPassword(ini, nullptr, account, server->password);
+        const QDateTime from = QDateTime::currentDateTime().addDays(-7);
+        const SyncCalendarSession session = openSyncCalendar(ini, nullptr, from, from.addDays(28));
+        QVERIFY(session.application);
+        QCOMPARE(calendar::Application::GetActiveObject(session.location), session.application);
+        // Reading the items needs the password from the settings.
+        calendar::MAPIFolder* folder = session.application->GetNamespace(QStringLiteral("MAPI"))
+                                           ->GetDefaultFolder(calendar::olFolderCalendar);
+        QVERIFY(folder->items()->Count() >= 0);
+        // With a wrong password the same reading is refused.
+        writeCalDavPassword(ini, nullptr, account, server->password + u'x');
+        const SyncCalendarSession refused = openSyncCalendar(ini, nullptr, from, from.addDays(28));
+        QVERIFY_THROWS_EXCEPTION(calendar::CalendarError,
+                                 refused.application->GetNamespace(QStringLiteral("MAPI"))
+                                     ->GetDefaultFolder(calendar::olFolderCalendar)
+                                     ->items()
+                                     ->Count());
     }
 };
 

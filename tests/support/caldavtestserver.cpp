@@ -1,8 +1,6 @@
 #include "caldavtestserver.h"
 
-#include <QFile>
-#include <QHash>
-#include <QTextStream>
+#include "envfile.h"
 
 namespace testsupport {
 
@@ -13,19 +11,12 @@ std::optional<CalDavTestServer> calDavTestServer(const char* envVariable, QStrin
                       .arg(QString::fromLatin1(envVariable));
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const auto read = readEnvFile(path);
+    if (!read) {
         *reason = QStringLiteral("cannot read %1").arg(path);
         return std::nullopt;
     }
-    QHash<QString, QString> values;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
+    const QHash<QString, QString>& values = *read;
     const auto value = [&values](const char* key) {
         return values.value(QStringLiteral("AGENDIX_TEST_CALDAV_") + QLatin1String(key));
     };

@@ -25,3 +25,15 @@ std::optional<CalDavTestServer> calDavTestServer(const char* envVariable, QStrin
 bool calDavServerRequired();
 
 }  // namespace testsupport
+
+// Declares `name`, the server of the env variable, in a test function; without one the test is
+// skipped, or fails where the run must have the server.
+#define AGENDIX_CALDAV_TEST_SERVER(name, envVariable)              \
+    QString name##Reason;                                          \
+    const std::optional<testsupport::CalDavTestServer> name =      \
+        testsupport::calDavTestServer(envVariable, &name##Reason); \
+    if (!name) {                                                   \
+        if (testsupport::calDavServerRequired())                   \
+            QFAIL(qPrintable(name##Reason));                       \
+        QSKIP(qPrintable(name##Reason));                           \
+    }

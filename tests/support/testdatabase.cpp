@@ -1,9 +1,9 @@
 #include "testdatabase.h"
 
-#include <QFile>
+#include "envfile.h"
+
 #include <QProcessEnvironment>
 #include <QTest>
-#include <QTextStream>
 #include <QUuid>
 
 #include <cstdio>
@@ -24,20 +24,13 @@ bool postgresSettings(db::ConnectionSettings* settings, QString* reason) {
             *reason = QStringLiteral("AGENDIX_TEST_PG_ENV is not set (run scripts/test)");
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const auto read = readEnvFile(path);
+    if (!read) {
         if (reason)
             *reason = QStringLiteral("cannot read %1").arg(path);
         return false;
     }
-    QHash<QString, QString> values;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
+    const QHash<QString, QString>& values = *read;
     settings->provider = db::Provider::PostgreSQL;
     settings->server = values.value(QStringLiteral("AGENDIX_TEST_PG_HOST")) + u':' +
                        values.value(QStringLiteral("AGENDIX_TEST_PG_PORT"));
