@@ -3,10 +3,11 @@
 #include "commandpictures.h"
 #include "resourcesschedulerform.h"
 
+#include "data/calendaraccount.h"
 #include "data/frmdm.h"
+#include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
 #include "platform/calendar/calendardata.h"
-#include "platform/calendar/calendarsettings.h"
 #include "platform/db/daynumber.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/ui/errorreport.h"
@@ -113,9 +114,19 @@ void TResourcesSchedulerForm::SyncResource(int resourceId) {
     const auto field = [this](const char* name) {
         return Storage->customFieldIndex(QString::fromLatin1(name));
     };
+    // Declared before the synchroniser: the calendar registry holds only weak references, so
+    // the session keeps a CalDAV calendar open for the whole run.
+    SyncCalendarSession session;
     std::unique_ptr<exchange::OutlookSynchronizer> synchronizer;
-    const QString location = calendar::readSyncCalendar(*settingsFile_);
     try {
+        const auto store = TfrmSyncSettings::openPasswordStore
+                               ? TfrmSyncSettings::openPasswordStore()
+                               : PasswordStore::keyring();
+        // An open bound reads the calendar without a time range.
+        session = openSyncCalendar(*settingsFile_, store.get(),
+                                   frmDM_->GetSyncStart() == 0 ? QDateTime() : windowStart,
+                                   frmDM_->GetSyncEnd() == 0 ? QDateTime() : windowEnd);
+        const QString location = session.location;
         synchronizer = std::make_unique<exchange::OutlookSynchronizer>(
             Storage, location, field("OutlookID"), windowEnd, windowStart, QVariant(resourceId), 0,
             kSyncTable, field("IsSynced"), field("UpdateDate"), field("CreationDate"),

@@ -165,7 +165,7 @@ QGroupBox* TfrmSyncSettings::createCalendarGroup() {
 
 QWidget* TfrmSyncSettings::createFilePage() {
     auto* page = new QWidget(this);
-    auto* label = new QLabel(QStringLiteral("Calendar &file:"), page);
+    auto* label = new QLabel(QStringLiteral("Calendar fi&le:"), page);
     edtCalendar = new QLineEdit(calendar::readSyncCalendar(*settings_), page);
     edtCalendar->setObjectName(QStringLiteral("edtCalendar"));
     edtCalendar->setMinimumWidth(280);

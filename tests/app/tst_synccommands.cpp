@@ -4,13 +4,18 @@
 // that cannot be opened is reported once and nothing is exchanged.
 #include "mainwindowfixture.h"
 
+#include "data/calendaraccount.h"
 #include "data/frmdm.h"
+#include "data/passwordstore.h"
+#include "platform/calendar/caldavclient.h"
 #include "platform/calendar/calendarmodel.h"
 #include "platform/calendar/calendarsettings.h"
 #include "platform/calendar/memoryprovider.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/inifile.h"
 #include "sync/frmsynchronizeprogress.h"
+#include "sync/frmsyncsettings.h"
+#include "tests/support/caldavtestserver.h"
 #include "tests/support/eventloopturn.h"
 #include "tests/support/pressing.h"
 
@@ -22,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
+#include <QUuid>
 
 using namespace mainwindowtest;
 using namespace Qt::StringLiterals;
@@ -43,6 +49,30 @@ void clickEntry(QMenu* menu, const QString& text) {
         }
     }
     QFAIL(qPrintable(u"no entry "_s + text));
+}
+
+// The SUMMARY lines of the calendar's events, read by a client of our own with a plain REPORT.
+QStringList summariesOnServer(const testsupport::CalDavTestServer& server, const QUrl& collection) {
+    calendar::CalDavClient client(server.user, server.password);
+    const calendar::DavReply reply = client.report(
+        collection, 1,
+        "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+        "<D:prop><C:calendar-data/></D:prop><C:filter><C:comp-filter name=\"VCALENDAR\">"
+        "<C:comp-filter name=\"VEVENT\"/></C:comp-filter></C:filter></C:calendar-query>");
+    if (reply.status != 207)
+        return {u"REPORT answered %1"_s.arg(reply.status)};
+    QStringList result;
+    for (const calendar::DavResource& r :
+         calendar::CalDavClient::parseMultiStatus(reply.body, collection).resources) {
+        const QString data = r.text(u"{urn:ietf:params:xml:ns:caldav}calendar-data"_s);
+        for (QString line : data.split(u'\n')) {
+            line = line.trimmed();
+            if (line.startsWith(u"SUMMARY:"_s))
+                result << line.mid(8);
+        }
+    }
+    result.sort();
+    return result;
 }
 
 QStringList entries(const QMenu* menu) {
@@ -185,6 +215,73 @@ private Q_SLOTS:
             {{u":c"_s, u"Calendar visit"_s}});
         QCOMPARE(visitResource.toInt(), van);
         QCOMPARE(folder.prompts, QStringList{});
+    }
+
+    // The command over a CalDAV calendar as the settings name it: the events reach the server,
+    // another client reads them back, and the server's own event comes into the resource.
+    void synchroniseWithCalDavServer() {
+        AGENDIX_CALDAV_TEST_SERVER(server, "AGENDIX_TEST_CALDAV_ENV");
+        const QUrl collection = server->calendar.resolved(
+            QUrl(u"../%1/"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+        calendar::CalDavClient maker(server->user, server->password);
+        QCOMPARE(maker.send("MKCALENDAR", collection).status, 201);
+
+        TfrmSyncSettings::openPasswordStore = [] { return std::unique_ptr<PasswordStore>(); };
+        const auto restore = qScopeGuard([] { TfrmSyncSettings::openPasswordStore = nullptr; });
+        {
+            ui::IniFile settings(QDir(folder.dir->path()).filePath(u"Settings.ini"_s));
+            calendar::SyncCalendarSettings account;
+            account.kind = calendar::SyncCalendarKind::CalDav;
+            account.calDavUrl = collection.toString();
+            account.calDavUser = server->user;
+            calendar::writeSyncCalendarSettings(settings, account);
+            writeCalDavPassword(settings, nullptr, account, server->password);
+        }
+        {
+            // An event another client booked on the server.
+            const QByteArray body =
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                "UID:phone-1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" +
+                today(17).toString(u"yyyyMMdd'T'hhmmss"_s).toLatin1() +
+                "\r\nDTEND:" + today(18).toString(u"yyyyMMdd'T'hhmmss"_s).toLatin1() +
+                "\r\nSUMMARY:Booked on the phone\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+            QVERIFY(maker.put(collection.resolved(QUrl(u"phone-1.ics"_s)), body, {}).ok());
+        }
+        folder.station->addEvent(van, today(9), 60, u"Van service"_s);
+        folder.station->addEvent(truck, today(10), 60, u"Truck tyres"_s);
+        auto form = openForm(folder.dir->path(), kWexor);
+        QVERIFY(form);
+        folder.prompts.clear();
+
+        QString status;
+        whenReady(
+            form.get(),
+            [&form] {
+                auto* w = form->findChild<TfrmSynchronizeProgress*>();
+                return w != nullptr && w->isVisible() && w->finished();
+            },
+            [&] {
+                auto* w = form->findChild<TfrmSynchronizeProgress*>();
+                status = w->lblStatus->text();
+                testsupport::pressShown(w->btnCancel);
+            });
+        QMenu* menu = openSyncMenu(form.get(), u"toolbar"_s);
+        QVERIFY(menu != nullptr);
+        clickEntry(menu, u"Van"_s);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(folder.prompts, QStringList{});
+        QCOMPARE(status, u"2 appointments synchronised"_s);
+        QCOMPARE(summariesOnServer(*server, collection),
+                 (QStringList{u"Booked on the phone"_s, u"Van service"_s}));
+        const QVariant phoneResource = folder.station->other().scalar(
+            u"SELECT \"ResourceID\" FROM \"VW_SchedulerTable\" WHERE \"Caption\" = :c"_s,
+            {{u":c"_s, u"Booked on the phone"_s}});
+        QCOMPARE(phoneResource.toInt(), van);
+        // The settings file holding the password is its owner's alone.
+        const QFile::Permissions perms =
+            QFileInfo(QDir(folder.dir->path()).filePath(u"Settings.ini"_s)).permissions();
+        QVERIFY(!(perms & (QFile::ReadGroup | QFile::ReadOther)));
     }
 
     // A calendar that cannot be read: one message naming it, no window, nothing exchanged.

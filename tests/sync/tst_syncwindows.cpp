@@ -12,6 +12,7 @@
 #include "tests/support/eventdatafixture.h"
 #include "tests/support/eventloopturn.h"
 #include "tests/support/pressing.h"
+#include "tests/support/testdatabase.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -532,5 +533,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSyncWindows)
+AGENDIX_BACKEND_TEST_MAIN(TestSyncWindows)
 #include "tst_syncwindows.moc"
