@@ -75,6 +75,23 @@ QStringList summariesOnServer(const testsupport::CalDavTestServer& server, const
     return result;
 }
 
+// Once the run shown in the progress window has ended: looks at the window, then closes it with
+// its button where it is painted.
+void whenRunEnds(TResourcesSchedulerForm* form,
+                 const std::function<void(TfrmSynchronizeProgress*)>& inspect) {
+    whenReady(
+        form,
+        [form] {
+            auto* w = form->findChild<TfrmSynchronizeProgress*>();
+            return w != nullptr && w->isVisible() && w->finished();
+        },
+        [form, inspect] {
+            auto* w = form->findChild<TfrmSynchronizeProgress*>();
+            inspect(w);
+            testsupport::pressShown(w->btnCancel);
+        });
+}
+
 QStringList entries(const QMenu* menu) {
     QStringList names;
     for (QAction* a : menu->actions())
@@ -173,21 +190,14 @@ private Q_SLOTS:
         bool windowEnabled = false;
         bool centred = false;
         QString status;
-        whenReady(
-            form.get(),
-            [&form] {
-                auto* w = form->findChild<TfrmSynchronizeProgress*>();
-                return w != nullptr && w->isVisible() && w->finished();
-            },
-            [&] {
-                auto* w = form->findChild<TfrmSynchronizeProgress*>();
-                ownerDisabled = !form->isEnabled();
-                windowEnabled = w->isEnabled();
-                centred = (w->frameGeometry().center() - form->frameGeometry().center())
-                              .manhattanLength() <= 2;
-                status = w->lblStatus->text();
-                testsupport::pressShown(w->btnCancel);
-            });
+        whenRunEnds(form.get(), [&](TfrmSynchronizeProgress* w) {
+            ownerDisabled = !form->isEnabled();
+            windowEnabled = w->isEnabled();
+            centred =
+                (w->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <=
+                2;
+            status = w->lblStatus->text();
+        });
         clickEntry(menu, u"Van"_s);
         QCoreApplication::processEvents();
 
@@ -254,17 +264,8 @@ private Q_SLOTS:
         folder.prompts.clear();
 
         QString status;
-        whenReady(
-            form.get(),
-            [&form] {
-                auto* w = form->findChild<TfrmSynchronizeProgress*>();
-                return w != nullptr && w->isVisible() && w->finished();
-            },
-            [&] {
-                auto* w = form->findChild<TfrmSynchronizeProgress*>();
-                status = w->lblStatus->text();
-                testsupport::pressShown(w->btnCancel);
-            });
+        whenRunEnds(form.get(),
+                    [&status](TfrmSynchronizeProgress* w) { status = w->lblStatus->text(); });
         QMenu* menu = openSyncMenu(form.get(), u"toolbar"_s);
         QVERIFY(menu != nullptr);
         clickEntry(menu, u"Van"_s);
