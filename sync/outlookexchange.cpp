@@ -65,6 +65,9 @@ TcxOutlookExchange::TcxOutlookExchange(scheduler::SchedulerStorage* storage,
                   ->GetDefaultFolder(calendar::olFolderCalendar);
     // Read now: a calendar that cannot be read fails here, before any pass begins.
     folder_->items()->Count();
+    // Items the calendar could not read are passed over like any other failed item, and reported
+    // with the run.
+    noteErrors(application_->provider().loadWarnings());
 }
 
 TcxOutlookExchange::~TcxOutlookExchange() = default;

@@ -552,6 +552,24 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(
             calendar::CalendarError,
             TcxOutlookSynchronize(storage.get(), bad, QStringLiteral("OutlookId")));
+
+        // An item the calendar cannot read is passed over and reported with the run's errors.
+        const QString partly = dir.filePath(QStringLiteral("partly.ics"));
+        QFile g(partly);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:good\r\nDTSTAMP:20250101T000000Z\r\n"
+            "DTSTART:20250401T090000\r\nDTEND:20250401T100000\r\nSUMMARY:Good\r\n"
+            "END:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:nostart\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Bad\r\n"
+            "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        g.close();
+        TcxOutlookSynchronize partial(storage.get(), partly, QStringLiteral("OutlookId"));
+        QCOMPARE(partial.calendarFolder()->items()->Count(), 1);
+        const QStringList errors = partial.takeErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QLatin1String("line 11")), qPrintable(errors[0]));
     }
 };
 
