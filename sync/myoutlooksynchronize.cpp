@@ -10,7 +10,7 @@ using scheduler::TcxEventType;
 
 namespace {
 
-constexpr qint64 kStampMarginMs = 10 * 1000;
+constexpr qint64 kStampMarginMs = 10000;
 
 QString nameOf(scheduler::SchedulerStorage* storage, int field) {
     return storage != nullptr && field >= 0 ? storage->customFieldName(field) : QString();
