@@ -1,5 +1,7 @@
 #include "myoutlooksynchronize.h"
 
+#include "platform/db/field.h"
+
 #include <QScopeGuard>
 
 namespace exchange {
@@ -17,19 +19,6 @@ QString nameOf(scheduler::SchedulerStorage* storage, int field) {
 }
 
 }  // namespace
-
-QDateTime customDateTime(const QVariant& value) {
-    if (value.isNull() || !value.isValid())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime();
-    if (value.typeId() == QMetaType::QString) {
-        QString text = value.toString().trimmed();
-        text.replace(QLatin1Char(' '), QLatin1Char('T'));
-        return QDateTime::fromString(text, Qt::ISODateWithMs);
-    }
-    return value.toDateTime();
-}
 
 MyOutlookSynchronize::MyOutlookSynchronize(scheduler::SchedulerStorage* storage,
                                            const QString& calendarLocation, int outlookIdField,
@@ -103,9 +92,9 @@ void MyOutlookSynchronize::UpdateExistingEvent(SchedulerEvent* event, Appointmen
 }
 
 QDateTime MyOutlookSynchronize::ownChangeTime(const SchedulerEvent* event) const {
-    QDateTime t = customDateTime(event->customValue(updateDateField_));
+    QDateTime t = db::dateTimeFromValue(event->customValue(updateDateField_));
     if (!t.isValid())
-        t = customDateTime(event->customValue(creationDateField_));
+        t = db::dateTimeFromValue(event->customValue(creationDateField_));
     if (!t.isValid())
         t = QDateTime::currentDateTime();
     return t;
@@ -140,7 +129,7 @@ bool MyOutlookSynchronize::EventChanged(SchedulerEvent* event) const {
 }
 
 bool MyOutlookSynchronize::ItemChanged(SchedulerEvent* event, AppointmentItem* item) const {
-    const QDateTime seen = customDateTime(event->customValue(outlookDateField_));
+    const QDateTime seen = db::dateTimeFromValue(event->customValue(outlookDateField_));
     if (!seen.isValid())
         return true;
     QDateTime modified = item->LastModificationTime();

@@ -66,7 +66,4 @@ private:
     std::function<void(scheduler::SchedulerEvent*)> itemNotSaved_;
 };
 
-// A date-time read from a storage custom field; invalid when null or not a date-time.
-QDateTime customDateTime(const QVariant& value);
-
 }  // namespace exchange

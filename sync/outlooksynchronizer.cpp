@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -89,17 +90,9 @@ void OutlookSynchronizer::Synchronize() {
     markList_.clear();
     marked_.clear();
     startLog();
-    try {
-        runPasses();
-    } catch (...) {
-        // What was written before the error is in step and is marked all the same.
-        try {
-            finishRun();
-        } catch (...) {
-        }
-        throw;
-    }
-    finishRun();
+    thenMark([this] { runPasses(); });
+    processed_ = GetMaximum();
+    NotifyPosition();
 }
 
 void OutlookSynchronizer::runPasses() {
@@ -111,18 +104,28 @@ void OutlookSynchronizer::runPasses() {
     engine_->SynchronizeWithOutlook(false);
 }
 
-void OutlookSynchronizer::finishRun() {
+void OutlookSynchronizer::thenMark(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (...) {
+        // The run's own error is the one reported.
+        try {
+            skipped_ << engine_->takeErrors();
+            MarkSynced();
+        } catch (...) {
+        }
+        throw;
+    }
     skipped_ << engine_->takeErrors();
     MarkSynced();
-    processed_ = GetMaximum();
-    NotifyPosition();
 }
 
 void OutlookSynchronizer::ApplyResolutions(EventConflictList& conflicts) {
     markList_.clear();
     marked_.clear();
     engine_->setConflictChecking(false);
-    try {
+    const auto checking = qScopeGuard([this] { engine_->setConflictChecking(true); });
+    thenMark([this, &conflicts] {
         for (int i = 0; i < conflicts.count(); ++i) {
             EventConflict& c = conflicts[i];
             if (c.event == nullptr || !c.item)
@@ -138,18 +141,7 @@ void OutlookSynchronizer::ApplyResolutions(EventConflictList& conflicts) {
                 skipped_ << unresolvedText(c, e);
             }
         }
-    } catch (...) {
-        engine_->setConflictChecking(true);
-        try {
-            skipped_ << engine_->takeErrors();
-            MarkSynced();
-        } catch (...) {
-        }
-        throw;
-    }
-    engine_->setConflictChecking(true);
-    skipped_ << engine_->takeErrors();
-    MarkSynced();
+    });
 }
 
 void OutlookSynchronizer::RequestCancel() {

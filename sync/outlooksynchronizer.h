@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,9 +96,9 @@ public:
 private:
     void addToMarkList(scheduler::SchedulerEvent* event);
     void runPasses();
-    // Marks, collects the engine's errors and moves the position to the end; also after an
-    // error of the run.
-    void finishRun();
+    // Runs the work, then collects the engine's errors and marks what was written: also after an
+    // error, since what was written before it is in step.
+    void thenMark(const std::function<void()>& work);
     void processPending();
     void startLog();
     void writeLog(const QStringList& lines);

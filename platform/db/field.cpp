@@ -91,16 +91,22 @@ bool Field::asBool() const {
     return asLongLong() != 0;
 }
 
+QDateTime dateTimeFromValue(const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    QString text = value.toString().trimmed();
+    text.replace(QLatin1Char(' '), QLatin1Char('T'));
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
 QDateTime Field::asDateTime() const {
     const QVariant v = value();
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    const QDateTime d = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
-    if (!d.isValid())
+    const QDateTime d = dateTimeFromValue(v);
+    if (!d.isValid() && !v.isNull() && v.typeId() != QMetaType::QDateTime)
         throw conversionError(*this, v, "date-time");
     return d;
 }

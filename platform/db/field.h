@@ -98,4 +98,8 @@ private:
     mutable QHash<QString, QVariant> cache_;
 };
 
+// A stored date-time value as a date-time: a date-time or a date as it is, text in ISO form with
+// 'T' or a blank between date and time; invalid for null and for text of another form.
+QDateTime dateTimeFromValue(const QVariant& value);
+
 }  // namespace db

@@ -4,6 +4,7 @@
 #include "platform/calendar/calendarmodel.h"
 #include "platform/calendar/icalendarprovider.h"
 #include "platform/calendar/memoryprovider.h"
+#include "platform/db/field.h"
 #include "sync/myoutlooksynchronize.h"
 #include "sync/outlooksynchronizer.h"
 #include "tests/scheduler/storagefixture.h"
@@ -155,8 +156,8 @@ struct SyncFixture {
     }
 
     QDateTime storedDate(const QString& guid, const QString& column) {
-        return customDateTime(data.other->dialect().fromDatabase(stored(guid, column),
-                                                                 QMetaType(QMetaType::QDateTime)));
+        return db::dateTimeFromValue(data.other->dialect().fromDatabase(
+            stored(guid, column), QMetaType(QMetaType::QDateTime)));
     }
 
     // The event row paired with the entry ID; empty when there is none.
