@@ -3,7 +3,8 @@
 # one that fits it (cmake/precompiled/). GCC refuses a precompiled header unless each macro it was
 # made with is defined alike where it is used, so each is made with the fewest Qt modules of the
 # targets that use it: Core for all, Widgets for the widget targets, Test and Widgets for the
-# widget tests. -Winvalid-pch (set by CMake) with -Werror turns a mismatch into a build error.
+# widget tests without Qt Network. -Winvalid-pch (set by CMake) with -Werror turns a mismatch into
+# a build error.
 
 function(_agendix_pch_target name header)
   set(source ${CMAKE_BINARY_DIR}/precompiled/${name}.cpp)
@@ -16,11 +17,13 @@ function(_agendix_pch_target name header)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled/${header})
 endfunction()
 
-# Sets the variables named by widgets_var and test_var to whether the target's compile flags carry
-# Qt Widgets and Qt Test: its own link libraries and, from each, what passes on to users.
-function(_agendix_qt_modules target widgets_var test_var)
+# Sets the variables named by widgets_var, test_var and network_var to whether the target's
+# compile flags carry Qt Widgets, Qt Test and Qt Network: its own link libraries and, from each,
+# what passes on to users.
+function(_agendix_qt_modules target widgets_var test_var network_var)
   set(widgets OFF)
   set(test OFF)
+  set(network OFF)
   get_target_property(pending ${target} LINK_LIBRARIES)
   if(NOT pending)
     set(pending "")
@@ -40,6 +43,8 @@ function(_agendix_qt_modules target widgets_var test_var)
       set(widgets ON)
     elseif(lib MATCHES "^Qt6?::Test$|^Qt6Test")
       set(test ON)
+    elseif(lib MATCHES "^Qt6?::Network$|^Qt6Network")
+      set(network ON)
     endif()
     get_target_property(next ${lib} INTERFACE_LINK_LIBRARIES)
     if(next)
@@ -48,6 +53,7 @@ function(_agendix_qt_modules target widgets_var test_var)
   endwhile()
   set(${widgets_var} ${widgets} PARENT_SCOPE)
   set(${test_var} ${test} PARENT_SCOPE)
+  set(${network_var} ${network} PARENT_SCOPE)
 endfunction()
 
 function(_agendix_collect_targets dir out)
@@ -75,8 +81,9 @@ function(agendix_precompile_headers)
        OR target MATCHES "^agendix_pch_")
       continue()
     endif()
-    _agendix_qt_modules(${target} widgets test)
-    if(widgets AND test)
+    _agendix_qt_modules(${target} widgets test network)
+    # QTest's header also changes with Qt Network: the network tests parse it themselves.
+    if(widgets AND test AND NOT network)
       target_compile_options(${target} PRIVATE ${test_folders})
       target_precompile_headers(${target} REUSE_FROM agendix_pch_tests)
     elseif(widgets)
