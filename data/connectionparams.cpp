@@ -3,9 +3,9 @@
 #include "schemacreator.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/sqlitefilelocks.h"
 
 #include <QAtomicInt>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -15,6 +15,9 @@
 namespace {
 
 QAtomicInt inspectionCounter;
+
+// SQLITE_NOTADB: the file does not start with SQLite's header.
+constexpr int kSqliteNotADatabase = 26;
 
 // Tables every database of this program has had since its first version, for databases older
 // than the version table.
@@ -56,16 +59,15 @@ db::ConnectionSettings ConnectionParams::ToSettings(const QString& embeddedFile,
 }
 
 ConnectionParams::FileContent ConnectionParams::InspectSqliteFile(const QString& path) {
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw DatabaseError(QStringLiteral("The database file '%1' cannot be read: %2")
-                                    .arg(path, file.errorString()));
-        const QByteArray header = file.read(16);
-        // An empty file is an empty database; anything else starts with SQLite's header.
-        if (!header.isEmpty() && header != QByteArray("SQLite format 3\0", 16))
-            return FileContent::NotADatabase;
-    }
+    // Read through SQLite alone: the file may be open in this process already, and a descriptor
+    // opened and closed beside SQLite would end the process's classic locks on it. SQLite tells
+    // a file that is no database by its header; an empty file is an empty database.
+    db::holdSqliteLocksPerFile();
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        throw DatabaseError(QStringLiteral("The database file '%1' cannot be read: %2")
+                                .arg(path, info.exists() ? QStringLiteral("Permission denied")
+                                                         : QStringLiteral("No such file")));
     // A bare connection: ours would switch the journal mode, which writes the file. (A read-only
     // one would leave the log files of a database in write-ahead mode behind.)
     const QString name =
@@ -74,23 +76,28 @@ ConnectionParams::FileContent ConnectionParams::InspectSqliteFile(const QString&
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     database.setDatabaseName(path);
     QStringList objects;
-    QString failure;
+    QSqlError failure;
     if (database.open()) {
         QSqlQuery query(database);
         if (query.exec(QStringLiteral("SELECT lower(name) FROM sqlite_master"))) {
             while (query.next())
                 objects << query.value(0).toString();
         } else {
-            failure = query.lastError().text();
+            failure = query.lastError();
         }
     } else {
-        failure = database.lastError().text();
+        failure = database.lastError();
     }
     database.close();
     database = QSqlDatabase();
-    if (!failure.isEmpty())
+    if (failure.isValid()) {
+        bool numbered = false;
+        const int code = failure.nativeErrorCode().toInt(&numbered);
+        if (numbered && (code & 0xff) == kSqliteNotADatabase)
+            return FileContent::NotADatabase;
         throw DatabaseError(
-            QStringLiteral("The database file '%1' cannot be read: %2").arg(path, failure));
+            QStringLiteral("The database file '%1' cannot be read: %2").arg(path, failure.text()));
+    }
 
     if (objects.isEmpty())
         return FileContent::Empty;

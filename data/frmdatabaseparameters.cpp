@@ -1,12 +1,12 @@
 #include "frmdatabaseparameters.h"
 
 #include "platform/db/connectionsettings.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/promptservice.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -144,9 +144,9 @@ void TfrmDatabaseParameters::providerChanged() {
 }
 
 void TfrmDatabaseParameters::browseForFile() {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Database file"), editDatabase->text(),
-        QStringLiteral("Agendix databases (*.db *.sqlite);;All files (*)"));
+    const QString file =
+        ui::askOpenFileName(this, QStringLiteral("Database file"), editDatabase->text(),
+                            QStringLiteral("Agendix databases (*.db *.sqlite);;All files (*)"));
     if (!file.isEmpty())
         editDatabase->setText(file);
 }

@@ -3,17 +3,19 @@
 #include "dlgeditlabels.h"
 
 #include "common/variants.h"
+#include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasetmodel.h"
 #include "platform/scheduler/eventlabels.h"
 #include "platform/ui/errorreport.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/promptservice.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -387,6 +389,15 @@ void TResourcesForm::btnImageClick() {
     LoadResourceImage();
 }
 
+QString TResourcesForm::imageFolder() const {
+    // Never the database's folder (a portable copy's own), whose files are no pictures.
+    QStringList avoided;
+    if (const db::Connection* connection = resources_->connection();
+        connection != nullptr && connection->provider() == db::Provider::SQLite)
+        avoided << QFileInfo(connection->settings().database).absolutePath();
+    return ui::picturesFolder(avoided);
+}
+
 void TResourcesForm::LoadResourceImage() {
     if (resources_->isEmpty())
         return;
@@ -397,9 +408,8 @@ void TResourcesForm::LoadResourceImage() {
         QStringList patterns;
         for (const QByteArray& format : QImageReader::supportedImageFormats())
             patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-        file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Load image"), {},
-            QStringLiteral("Pictures (%1);;All files (*)").arg(patterns.join(u' ')));
+        file = ui::askOpenFileName(this, QStringLiteral("Load image"), imageFolder(),
+                                   QStringLiteral("Pictures (%1)").arg(patterns.join(u' ')));
     }
     if (!file.isEmpty())
         editor_.loadImage(file);
@@ -457,8 +467,8 @@ void TResourcesForm::pastePicture() {
 }
 
 void TResourcesForm::savePicture() {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save image"), {},
-                                                      QStringLiteral("Bitmaps (*.bmp)"));
+    const QString file = ui::askSaveFileName(this, QStringLiteral("Save image"), imageFolder(),
+                                             QStringLiteral("Bitmaps (*.bmp)"));
     if (file.isEmpty())
         return;
     QImage image;

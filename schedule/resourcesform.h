@@ -82,6 +82,8 @@ private:
     void copyPicture();
     void pastePicture();
     void savePicture();
+    // Where the picture dialogs start.
+    QString imageFolder() const;
 
     db::DataSet* resources_;
     ResourcesEditor editor_;

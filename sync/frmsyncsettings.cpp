@@ -9,6 +9,7 @@
 #include "platform/calendar/calendardata.h"
 #include "platform/calendar/calendarsettings.h"
 #include "platform/ui/errorreport.h"
+#include "platform/ui/filedialogs.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -183,12 +184,12 @@ QWidget* TfrmSyncSettings::createFilePage() {
     connect(btnBrowseCalendar, &QPushButton::clicked, this, [this] {
         const QString current = edtCalendar->text();
         // The calendar may not exist yet: the first synchronisation creates it.
-        const QString chosen = chooseCalendarFile
-                                   ? chooseCalendarFile(this, current)
-                                   : QFileDialog::getSaveFileName(
-                                         this, QStringLiteral("Calendar file"), current,
-                                         QStringLiteral("iCalendar files (*.ics);;All files (*)"),
-                                         nullptr, QFileDialog::DontConfirmOverwrite);
+        const QString chosen =
+            chooseCalendarFile
+                ? chooseCalendarFile(this, current)
+                : ui::askSaveFileName(this, QStringLiteral("Calendar file"), current,
+                                      QStringLiteral("iCalendar files (*.ics);;All files (*)"),
+                                      QFileDialog::DontConfirmOverwrite);
         if (!chosen.isEmpty())
             edtCalendar->setText(chosen);
     });

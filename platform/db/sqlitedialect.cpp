@@ -1,5 +1,7 @@
 #include "sqlitedialect.h"
 
+#include "sqlitefilelocks.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +52,7 @@ int digits(QStringView s, qsizetype at, int count, bool* ok) {
 }  // namespace
 
 void SqliteDialect::configure(QSqlDatabase& database, const ConnectionSettings& settings) const {
+    holdSqliteLocksPerFile();
     database.setDatabaseName(settings.database);
     database.setConnectOptions(
         QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, settings.timeoutSeconds) * 1000));

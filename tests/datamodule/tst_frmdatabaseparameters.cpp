@@ -5,6 +5,8 @@
 #include "data/schemascripts.h"
 #include "platform/db/connection.h"
 #include "platform/ui/promptservice.h"
+#include "tests/support/pressing.h"
+#include "tests/support/sqlitecopies.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,6 +191,43 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(file), content != u"missing");
         QCOMPARE(fileBytes(file), before);
         QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    }
+
+    // OK on the SQLite database the program has open: the check reads the file beside the
+    // program's connection, whose locks last, so another copy of the program that writes and
+    // ends leaves the log alone and what the program writes afterwards reaches the file.
+    void okOnTheOpenDatabase() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Agendix.db"));
+        db::Connection program;
+        program.open({db::Provider::SQLite, {}, file, {}, {}, 5});
+        SchemaCreator::Options options;
+        options.hashLimits = security::PasswordHashLimits::minimum();
+        SchemaCreator::create(program, options);
+        QVERIFY(testsupport::holdsSqliteLocks(file));
+
+        ConnectionParams p;
+        TfrmDatabaseParameters dlg(nullptr, p);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.cmbProvider->setCurrentIndex(dlg.cmbProvider->findData(QStringLiteral("SQLite")));
+        dlg.editDatabase->setText(file);
+        testsupport::pressShown(dlg.btnOk);
+        QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(u'\n')));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(testsupport::holdsSqliteLocks(file));
+
+        const QString insert = QStringLiteral(
+            "INSERT INTO \"ResourcesTable\" (\"Name\", \"Order\", \"Color\") VALUES (:v1, 1, 255)");
+        const testsupport::CopyRun added =
+            testsupport::runSqliteCopy(file, insert, {QStringLiteral("Second copy")});
+        QVERIFY2(added.exitCode == 0, qPrintable(added.errors));
+        program.execute(insert, {{QStringLiteral(":v1"), QStringLiteral("First copy")}});
+        const testsupport::CopyRun read = testsupport::runSqliteCopy(
+            file, QStringLiteral("SELECT \"Name\" FROM \"ResourcesTable\" ORDER BY \"Name\""));
+        QVERIFY2(read.exitCode == 0, qPrintable(read.errors));
+        QCOMPARE(read.lines,
+                 (QStringList{QStringLiteral("First copy"), QStringLiteral("Second copy")}));
     }
 
     void enterAndEscape() {

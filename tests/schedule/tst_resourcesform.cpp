@@ -10,15 +10,23 @@
 #include "schedule/resourceseditor.h"
 #include "schedule/resourcesform.h"
 #include "tests/support/pressing.h"
+#include "tests/support/sqlitecopies.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -431,6 +439,98 @@ private Q_SLOTS:
         pressOk();
         QVERIFY(fx->resourceValue(u"A"_s, u"Image"_s).isNull());
         QVERIFY(fx->shown.isEmpty());
+    }
+
+    // Two copies of the program on one SQLite file. The first shows the picture dialog, which
+    // starts away from the database's folder and lists pictures only, and the user goes to that
+    // folder in it; the second copy adds a resource and ends. What the first saves afterwards
+    // reaches the file, since its locks on the database outlasted the dialog.
+    void pictureDialogBesideAnotherCopy() {
+        if (ResourcesFixture::backend() != db::Provider::SQLite)
+            QSKIP("Copies of the program share a database file only on SQLite.");
+        // As in the program, the data module's connection is the only one to the file: the
+        // fixture's own would hold the locks together with it.
+        fx->addResource(u"A"_s, 0);
+        fx->seed->close();
+        QVERIFY(open({}));
+        const QString database = fx->database->settings().database;
+        const QString folder = QFileInfo(database).absolutePath();
+        // A portable copy runs in its own folder, which holds the database.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        QVERIFY(testsupport::holdsSqliteLocks(database));
+
+        const auto same = [](const QString& a, const QString& b) {
+            return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+        };
+        QString started;
+        QStringList filters;
+        QStringList seen;
+        bool listed = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                if (QWidget* other = QApplication::activeModalWidget())
+                    other->close();
+                return;
+            }
+            started = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            QPushButton* openButton =
+                buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+            if (name != nullptr && model != nullptr && openButton != nullptr) {
+                // Every file of a folder has its type once the folder is reported loaded.
+                QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+                // The folder pasted as the file name, then Open, which goes into it.
+                name->setText(folder);
+                pressShown(openButton);
+                const auto there = [&] { return same(dialog->directory().absolutePath(), folder); };
+                listed = QTest::qWaitFor([&] {
+                    for (const QList<QVariant>& signal : loaded) {
+                        if (same(signal.value(0).toString(), folder))
+                            return there();
+                    }
+                    return false;
+                });
+                QCoreApplication::processEvents();
+                for (const QList<QVariant>& signal : loaded)
+                    seen << signal.value(0).toString();
+                seen << u"shown: "_s + dialog->directory().absolutePath()
+                     << u"typed: "_s + name->text();
+            }
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        pressShown(form->btnImage);
+        QVERIFY2(listed, qPrintable(seen.join(u" | "_s)));
+
+        // The second copy adds a resource and ends; then the first adds one and presses OK.
+        const QString insert = u"INSERT INTO %1 (%2, %3, %4) VALUES (:v1, :v2, 255)"_s.arg(
+            fx->quoted(u"ResourcesTable"_s), fx->column(u"Name"_s), fx->column(u"Order"_s),
+            fx->column(u"Color"_s));
+        const testsupport::CopyRun added =
+            testsupport::runSqliteCopy(database, insert, {u"Second copy"_s, u"5"_s});
+        QVERIFY2(added.exitCode == 0, qPrintable(added.errors));
+        clickCell(rowOf(u"A"_s), TResourcesForm::NameColumn);
+        pressShown(form->btnNew);
+        pressOk();
+        QVERIFY2(fx->shown.isEmpty(), qPrintable(fx->shown.join(u'|')));
+
+        // A third copy finds every resource saved.
+        const testsupport::CopyRun read = testsupport::runSqliteCopy(
+            database, u"SELECT %1 FROM %2 ORDER BY %1"_s.arg(fx->column(u"Name"_s),
+                                                             fx->quoted(u"VW_ResourcesTable"_s)));
+        QVERIFY2(read.exitCode == 0, qPrintable(read.errors));
+        QCOMPARE(read.lines, (QStringList{u"A"_s, u"Second copy"_s, u"Untitled resource"_s}));
+        // The first copy, the only one left on the file, still holds its locks.
+        QVERIFY(testsupport::holdsSqliteLocks(database));
+
+        QVERIFY2(!same(started, folder), qPrintable(started));
+        QCOMPARE(filters.size(), 1);
+        QVERIFY2(filters.first().startsWith(u"Pictures ("_s), qPrintable(filters.first()));
     }
 
     // The grid's colour combo on A: the twelve custom colours as swatches without names in a
