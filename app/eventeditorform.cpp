@@ -73,6 +73,9 @@ TEventEditorForm::TEventEditorForm(const scheduler::EventEditorRequest& request,
     if (auto* box = qobject_cast<QBoxLayout*>(row))
         box->insertWidget(0, caption);
     connect(cbResource, &CheckComboBox::checksChanged, this, [this] { setModified(true); });
+    // Tab reaches the new boxes where the replaced ones stood.
+    setTabOrder(teSubject, editLocation);
+    setTabOrder(cbShowTimeAs, cbResource);
 
     // The custom field rows, below the event's own fields.
     pnlCustomFields = new QWidget(this);

@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -118,10 +120,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(w)) {
-            line->setMaxLength(ResourcesEditor::maxNameLength());
+        // No length limit on the box: a longer name, pasted or typed, is refused with the
+        // limit rather than cut short without a word.
+        if (auto* line = qobject_cast<QLineEdit*>(w))
             line->setProperty("row", index.row());
-        }
         return w;
     }
 
@@ -140,6 +142,10 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* line = qobject_cast<QLineEdit*>(object);
+        // The message box takes the focus from the cell; losing it to the box must not close
+        // the editor, which the user returns to.
+        if (line != nullptr && line == refusing_ && event->type() == QEvent::FocusOut)
+            return false;
         if (line != nullptr && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
@@ -147,8 +153,11 @@ protected:
                 const QString error =
                     editor_.validateName(line->property("row").toInt(), line->text());
                 if (!error.isEmpty()) {
+                    refusing_ = line;
+                    const auto done = qScopeGuard([this] { refusing_ = nullptr; });
                     ui::PromptService::error(error);
-                    line->setFocus();
+                    if (refusing_)
+                        refusing_->setFocus();
                     return true;
                 }
                 line->setText(line->text().trimmed());
@@ -159,6 +168,8 @@ protected:
 
 private:
     ResourcesEditor& editor_;
+    // The editor whose entry is being refused while the message is shown.
+    QPointer<QLineEdit> refusing_;
 };
 
 // The colour editor: the custom colours as swatches, without names, in a font twice the size.

@@ -114,7 +114,12 @@ void EventEditorForm::buildControls() {
     seReminderMinutes = new QSpinBox(this);
     seReminderMinutes->setObjectName(QStringLiteral("seReminderMinutes"));
     seReminderMinutes->setRange(0, kMaxReminderMinutes);
-    seReminderMinutes->setSuffix(QStringLiteral(" minutes before start"));
+    const auto reminderSuffix = [this](int minutes) {
+        seReminderMinutes->setSuffix(minutes == 1 ? QStringLiteral(" minute before start")
+                                                  : QStringLiteral(" minutes before start"));
+    };
+    reminderSuffix(seReminderMinutes->value());
+    connect(seReminderMinutes, &QSpinBox::valueChanged, this, reminderSuffix);
     seReminderMinutes->setEnabled(false);
     grid->addWidget(cbReminder, 4, 0);
     grid->addWidget(seReminderMinutes, 4, 1, 1, 2);

@@ -162,6 +162,8 @@ QString RecurrenceChoice::problem(const RecurrenceInfo& original, qint64 eventSt
         return QStringLiteral("%1 has no day %2.")
             .arg(QLocale().standaloneMonthName(yearlyMonth))
             .arg(yearly.day);
+    if (end == End::AfterCount && count < 1)
+        return QStringLiteral("The number of occurrences must be at least 1.");
     if (end == End::ByDate && until < start)
         return QStringLiteral("The end date must not be before the start date.");
     try {

@@ -287,6 +287,8 @@ QWidget* RecurrenceDialog::buildRange() {
     noEnd_ = radioButton(QStringLiteral("&No end date"), QStringLiteral("radNoEnd"), range);
     endAfter_ = radioButton(QStringLiteral("End a&fter:"), QStringLiteral("radEndAfter"), range);
     count_ = spinBox(kMaxCount, QStringLiteral("spnEndAfter"), range);
+    // A count of 0 is taken and refused with the others, not replaced by the previous count.
+    count_->setMinimum(0);
     endBy_ = radioButton(QStringLiteral("End &by:"), QStringLiteral("radEndBy"), range);
     until_ = dateEdit(QStringLiteral("deEndBy"), range);
     selectsRow(count_, endAfter_);

@@ -37,6 +37,7 @@ ChangePasswordDlg::ChangePasswordDlg(SecurityManager& manager, QWidget* parent)
       edtCurrent(maskedEdit(this)),
       edtNew(maskedEdit(this)),
       edtConfirm(maskedEdit(this)),
+      lblHint(new QLabel(this)),
       buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setWindowTitle(QStringLiteral("Change Password"));
     auto* form = new QFormLayout;
@@ -50,6 +51,9 @@ ChangePasswordDlg::ChangePasswordDlg(SecurityManager& manager, QWidget* parent)
     row(QStringLiteral("C&onfirm password:"), edtConfirm);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
+    layout->addWidget(lblHint);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -61,6 +65,8 @@ ChangePasswordDlg::ChangePasswordDlg(SecurityManager& manager, QWidget* parent)
 void ChangePasswordDlg::UpdateOk() {
     buttons->button(QDialogButtonBox::Ok)
         ->setEnabled(logic.OkEnabled(edtCurrent->text(), edtNew->text(), edtConfirm->text()));
+    // A grey OK says nothing by itself: the line says what is missing.
+    lblHint->setText(logic.Hint(edtCurrent->text(), edtNew->text(), edtConfirm->text()));
 }
 
 void ChangePasswordDlg::accept() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 
 namespace security {
@@ -34,6 +35,7 @@ private:
     QLineEdit* edtCurrent;
     QLineEdit* edtNew;
     QLineEdit* edtConfirm;
+    QLabel* lblHint;  // what is missing while OK is not enabled
     QDialogButtonBox* buttons;
 };
 

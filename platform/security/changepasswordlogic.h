@@ -16,6 +16,9 @@ public:
     // password and its confirmation are the same text, both compared exactly.
     bool OkEnabled(const QString& current, const QString& newPassword,
                    const QString& confirmation) const;
+    // Why OK is not enabled, as the dialog tells the user; empty when it is.
+    QString Hint(const QString& current, const QString& newPassword,
+                 const QString& confirmation) const;
     // Stores the new password, hashed, on the logged-in user's row. Throws DatabaseError.
     void Accept(const QString& newPassword);
 

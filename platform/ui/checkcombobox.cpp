@@ -6,6 +6,8 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 
+#include <utility>
+
 CheckComboBox::CheckComboBox(QWidget* parent)
     : QComboBox(parent), model_(new QStandardItemModel(this)) {
     setModel(model_);
@@ -75,16 +77,35 @@ void CheckComboBox::toggle(int row) {
     Q_EMIT checksChanged();
 }
 
+int CheckComboBox::rowAt(const QEvent* event) const {
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    return view()->indexAt(mouse->position().toPoint()).row();
+}
+
+void CheckComboBox::showPopup() {
+    pressedRow_ = -1;
+    QComboBox::showPopup();
+}
+
 bool CheckComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view()->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            toggle(view()->indexAt(mouse->position().toPoint()).row());
-            return true;  // the list stays open for the next tick
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                pressedRow_ = rowAt(event);
+                return true;
+            case QEvent::MouseButtonRelease: {
+                // The release of the click that opened the list, or of a press that began on
+                // another item, is no click on an item.
+                const int row = rowAt(event);
+                const bool sameItem = row >= 0 && row == std::exchange(pressedRow_, -1);
+                if (sameItem)
+                    toggle(row);
+                return true;  // the list stays open for the next tick
+            }
+            default:
+                break;
         }
-        if (event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonDblClick)
-            return true;
     }
     return QComboBox::eventFilter(watched, event);
 }

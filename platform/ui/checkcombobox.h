@@ -7,8 +7,8 @@
 class QStandardItemModel;
 
 // A drop-down list whose items carry check boxes: the box shows the ticked items' names, a click
-// on an item in the open list ticks or unticks it and keeps the list open. A disabled item is
-// listed but cannot be changed.
+// on an item in the open list ticks or unticks it and keeps the list open. Opening the list
+// changes nothing. A disabled item is listed but cannot be changed.
 class CheckComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -25,6 +25,8 @@ public:
     QList<int> checkedTags() const;
     QString checkedText() const;
 
+    void showPopup() override;
+
 Q_SIGNALS:
     // An item was ticked or unticked by the user.
     void checksChanged();
@@ -36,5 +38,9 @@ protected:
 
 private:
     void toggle(int row);
+    int rowAt(const QEvent* event) const;
+
     QStandardItemModel* model_;
+    // The item a button went down on in the open list; -1 when none.
+    int pressedRow_ = -1;
 };

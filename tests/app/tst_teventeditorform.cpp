@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 
@@ -331,6 +332,98 @@ private Q_SLOTS:
         QVERIFY(stayedOpen);
         QCOMPARE(focused, static_cast<QWidget*>(form->cbResource));
         QCOMPARE(result, int(QDialog::Accepted));
+    }
+
+    // The Resources box opened with a click whose button comes up where it went down or, after
+    // moving, over another resource: no resource is ticked or unticked, so OK books the event on
+    // its own resource alone.
+    void openingResourceList_data() {
+        QTest::addColumn<QString>("releasedOn");  // empty: where the button went down
+        QTest::newRow("let go where pressed") << QString();
+        QTest::newRow("let go over another resource") << QStringLiteral("Hall");
+        QTest::newRow("let go over the event's resource") << QStringLiteral("Room");
+    }
+    void openingResourceList() {
+        QFETCH(QString, releasedOn);
+        f.setUpDatabase(Provider::SQLite);
+        const int hall = f.addResource(QStringLiteral("Hall"), 2);
+        const QString guid = f.addEvent(testsupport::thisMonday(), QStringLiteral("Meeting"));
+        f.start({1, hall});
+        auto form = editor(f.eventOf(guid));
+        QList<int> ticked;
+        const int result = run(*form, [&] {
+            CheckComboBox* box = form->cbResource;
+            // Through the window, as the platform sends them, so that the open list takes the
+            // release wherever it is.
+            QWindow* window = form->windowHandle();
+            const QPoint down = box->mapToGlobal(box->rect().center());
+            QTest::mousePress(window, Qt::LeftButton, {}, window->mapFromGlobal(down));
+            QPoint up = down;
+            if (!releasedOn.isEmpty()) {
+                QAbstractItemView* view = box->view();
+                const QRect shown =
+                    view->visualRect(box->model()->index(box->findText(releasedOn), 0));
+                up = view->viewport()->mapToGlobal(shown.center());
+            }
+            QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(up));
+            ticked = box->checkedTags();
+            box->hidePopup();
+            press(form.get(), "btnOk");
+            // Refused for want of a resource: the form is still open.
+            if (form->isVisible())
+                press(form.get(), "btnCancel");
+        });
+        QCOMPARE(ticked, QList<int>{1});
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(prompts.isEmpty());
+        QCOMPARE(rowsOf(1).size(), 1);
+        QVERIFY(rowsOf(hall).isEmpty());
+    }
+
+    // Tab from a field, reached with its caption's mnemonic, goes to the next one as the form
+    // is read: the recent-locations box and the resource check list stand where the boxes they
+    // replace stood.
+    void tabOrder_data() {
+        QTest::addColumn<QChar>("mnemonic");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("subject") << QChar(u's') << QStringLiteral("teSubject")
+                                 << QStringLiteral("editLocation");
+        QTest::newRow("location") << QChar(u'c') << QStringLiteral("editLocation")
+                                  << QStringLiteral("cbLabel");
+        QTest::newRow("show time as")
+            << QChar(u'w') << QStringLiteral("cbShowTimeAs") << QStringLiteral("cbResource");
+        QTest::newRow("resources")
+            << QChar(u'u') << QStringLiteral("cbResource") << QStringLiteral("meMessage");
+    }
+    void tabOrder() {
+        QFETCH(QChar, mnemonic);
+        QFETCH(QString, from);
+        QFETCH(QString, next);
+        f.setUpDatabase(Provider::SQLite);
+        const QString guid = f.addEvent(testsupport::thisMonday(), QStringLiteral("Meeting"));
+        f.start();
+        auto form = editor(f.eventOf(guid));
+        // The named field holding the focus (a box's own line edit stands for the box).
+        const auto focused = [] {
+            QWidget* w = QApplication::focusWidget();
+            while (w != nullptr &&
+                   (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_")))
+                w = w->parentWidget();
+            return w != nullptr ? w->objectName() : QString();
+        };
+        QString reached;
+        QString tabbed;
+        const int result = run(*form, [&] {
+            QTest::keyClick(form.get(), mnemonic.toLatin1(), Qt::AltModifier);
+            reached = focused();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            tabbed = focused();
+            press(form.get(), "btnCancel");
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(reached, from);
+        QCOMPARE(tabbed, next);
     }
 
     // A resource the user may see but not change is listed; a click leaves it as it was.

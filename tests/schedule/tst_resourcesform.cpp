@@ -6,14 +6,17 @@
 
 #include "platform/db/dataset.h"
 #include "platform/scheduler/eventlabels.h"
+#include "platform/ui/messageboxprompt.h"
 #include "platform/ui/promptservice.h"
 #include "schedule/resourceseditor.h"
 #include "schedule/resourcesform.h"
+#include "tests/support/modaldialog.h"
 #include "tests/support/pressing.h"
 #include "tests/support/sqlitecopies.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -24,6 +27,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -190,9 +194,10 @@ private Q_SLOTS:
         QTest::newRow("longest name kept whole")
             << QString(37, u'x') << int(Qt::Key_Return) << QString()
             << QStringList{QString(37, u'x'), u"Room"_s};
-        // Only as much as the resource's permissions can be named after.
-        QTest::newRow("longer name cut") << QString(45, u'y') << int(Qt::Key_Return) << QString()
-                                         << QStringList{QString(37, u'y'), u"Room"_s};
+        // Longer than the resource's permissions can be named after: refused, saying the limit.
+        QTest::newRow("longer name refused")
+            << QString(45, u'y') << int(Qt::Key_Return)
+            << u"A resource name may have at most 37 characters."_s << unchanged;
         QTest::newRow("OK pressed while typing")
             << u"Hall "_s << 0 << QString() << QStringList{u"Hall"_s, u"Room"_s};
         // The permissions named after resources are told apart regardless of case.
@@ -221,7 +226,7 @@ private Q_SLOTS:
             // Still in the cell with the entry as typed.
             QCOMPARE(grid()->indexWidget(cell(0, TResourcesForm::NameColumn)), line);
             QCOMPARE(QApplication::focusWidget(), line);
-            QCOMPARE(line->text(), typed.left(ResourcesEditor::maxNameLength()));
+            QCOMPARE(line->text(), typed);
             QCOMPARE(grid()->currentIndex(), cell(0, TResourcesForm::NameColumn));
             QTest::keyClick(line, Qt::Key_Escape);
             QVERIFY(grid()->indexWidget(cell(0, TResourcesForm::NameColumn)) == nullptr);
@@ -236,6 +241,87 @@ private Q_SLOTS:
         QCOMPARE(fx->permissionsOf(stored.first()), std::make_pair(3, 3));
         if (stored.first().compare(u"Desk"_s, Qt::CaseInsensitive) != 0)
             QCOMPARE(fx->permissionsOf(u"Desk"_s), std::make_pair(0, 0));
+    }
+
+    // A name pasted into the cell is taken whole: one longer than a resource may have is
+    // refused with the limit, not cut short.
+    void pastedName_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("longest name")
+            << QString(37, u'p') << QString() << QStringList{QString(37, u'p'), u"Room"_s};
+        QTest::newRow("longer name")
+            << QString(38, u'p') << u"A resource name may have at most 37 characters."_s
+            << QStringList{u"Desk"_s, u"Room"_s};
+    }
+    void pastedName() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        QFETCH(QStringList, stored);
+        QVERIFY(open({u"Desk"_s, u"Room"_s}));
+        QApplication::clipboard()->setText(pasted);
+        QLineEdit* line = typeName(0, QString());
+        QVERIFY(line != nullptr);
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(line->text(), pasted);
+        confirm(line, Qt::Key_Return);
+        QCOMPARE(fx->shown, message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) {
+            QCOMPARE(grid()->indexWidget(cell(0, TResourcesForm::NameColumn)), line);
+            QCOMPARE(line->text(), pasted);
+            QTest::keyClick(line, Qt::Key_Escape);
+        }
+        pressOk();
+        QCOMPARE(fx->storedNames(), stored);
+    }
+
+    // A refused name answered in the program's own message box, which takes the focus from the
+    // cell: the user is back in the cell with the entry as typed and can put it right.
+    void refusedNameInMessageBox_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cleared, Enter")
+            << QString() << int(Qt::Key_Return) << u"A resource needs a name."_s;
+        QTest::newRow("name in use, Enter") << u"Room"_s << int(Qt::Key_Return) << kDuplicateRoom;
+        QTest::newRow("name in use, Tab") << u"Room"_s << int(Qt::Key_Tab) << kDuplicateRoom;
+    }
+    void refusedNameInMessageBox() {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, message);
+        ui::installMessageBoxPrompts();
+        const auto noBoxes = qScopeGuard([] { ui::PromptService::setDefaultHandler({}); });
+        const ui::PromptService::ScopedHandler boxes(nullptr);
+        QVERIFY(open({u"Desk"_s, u"Room"_s}));
+        const QPointer<QLineEdit> line = typeName(0, typed);
+        QVERIFY(!line.isNull());
+        if (typed.isEmpty())
+            QTest::keyClick(line, Qt::Key_Delete);
+        QCOMPARE(line->text(), typed);
+
+        testsupport::MessageBoxSeen seen;
+        testsupport::answerMessageBox(form.get(), u"OK"_s, &seen);
+        confirm(line, Qt::Key(key));
+        QCOMPARE(seen.text, message);
+        QVERIFY(seen.answered);
+        // The window manager hands the activation back to the window behind the box.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // Back in the cell with the entry as typed.
+        QVERIFY(!line.isNull());
+        QCOMPARE(grid()->indexWidget(cell(0, TResourcesForm::NameColumn)), line.get());
+        QCOMPARE(QApplication::focusWidget(), line.get());
+        QCOMPARE(line->text(), typed);
+
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, u"Hall"_s);
+        confirm(line, Qt::Key_Return);
+        QCOMPARE(rowsShown(), (QStringList{u"Hall"_s, u"Room"_s}));
+        pressOk();
+        QCOMPARE(fx->storedNames(), (QStringList{u"Hall"_s, u"Room"_s}));
+        QVERIFY(fx->shown.isEmpty());
     }
 
     // The row buttons pressed where shown, on the row clicked first; what the grid shows then

@@ -848,6 +848,38 @@ private Q_SLOTS:
         QCOMPARE(storedTime(id, "Finish"), occurrences.first().addSecs(3600));
     }
 
+    // The reminder's minutes typed after ticking the reminder: the text says minute or minutes
+    // as the number asks.
+    void reminderText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringLiteral("0") << QStringLiteral("0 minutes before start");
+        QTest::newRow("one") << QStringLiteral("1") << QStringLiteral("1 minute before start");
+        QTest::newRow("two") << QStringLiteral("2") << QStringLiteral("2 minutes before start");
+        QTest::newRow("eleven") << QStringLiteral("11")
+                                << QStringLiteral("11 minutes before start");
+    }
+    void reminderText() {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        setUpStorage();
+        const QUuid id = addEvent(
+            plainRow(QStringLiteral("Planning"), at(2025, 3, 3, 10), at(2025, 3, 3, 11), 2));
+        QString seen;
+        scriptEditor([&](EventEditorForm* f) {
+            auto* reminder = control<QCheckBox>(f, "cbReminder");
+            QTest::mouseClick(reminder, Qt::LeftButton, {}, reminder->rect().center());
+            auto* minutes = control<QSpinBox>(f, "seReminderMinutes");
+            QTest::mouseClick(minutes, Qt::LeftButton, {}, minutes->rect().center());
+            QTest::keyClick(minutes, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(minutes, typed);
+            seen = minutes->text();
+            press(f, "btnCancel");
+        });
+        QVERIFY(!actions.edit(shown(id), true, false, nullptr));
+        QCOMPARE(seen, text);
+    }
+
     // Every control is reached with its mnemonic.
     void mnemonics_data() {
         QTest::addColumn<QChar>("key");

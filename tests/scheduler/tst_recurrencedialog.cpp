@@ -355,6 +355,9 @@ void TestRecurrenceDialog::refusals_data() {
     QTest::newRow("end date before the start")
         << QStringList{QStringLiteral("deEndBy=2025-01-09")}
         << QStringLiteral("The end date must not be before the start date.");
+    QTest::newRow("ending after no occurrence")
+        << QStringList{QStringLiteral("radEndAfter"), QStringLiteral("spnEndAfter=0")}
+        << QStringLiteral("The number of occurrences must be at least 1.");
     QTest::newRow("a day February never has")
         << QStringList{QStringLiteral("radYearly"), QStringLiteral("cmbYearlyMonth=February"),
                        QStringLiteral("spnYearlyDay=30")}

@@ -32,28 +32,37 @@ private Q_SLOTS:
         fx.reset();
     }
 
+    // Whether OK may be pressed and, when not, the hint saying why.
     void okEnabled_data() {
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("newPassword");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("all exact") << u"Secret1"_s << u"Neu2"_s << u"Neu2"_s << true;
-        QTest::newRow("current in other case") << u"secret1"_s << u"Neu2"_s << u"Neu2"_s << false;
-        QTest::newRow("current wrong") << u"Secret2"_s << u"Neu2"_s << u"Neu2"_s << false;
-        QTest::newRow("current empty") << QString() << u"Neu2"_s << u"Neu2"_s << false;
+        QTest::addColumn<QString>("hint");
+        const QString wrong = u"The current password is not correct."_s;
+        const QString differ = u"The new password and its confirmation differ."_s;
+        QTest::newRow("all exact") << u"Secret1"_s << u"Neu2"_s << u"Neu2"_s << true << QString();
+        QTest::newRow("current in other case")
+            << u"secret1"_s << u"Neu2"_s << u"Neu2"_s << false << wrong;
+        QTest::newRow("current wrong") << u"Secret2"_s << u"Neu2"_s << u"Neu2"_s << false << wrong;
+        QTest::newRow("current empty")
+            << QString() << u"Neu2"_s << u"Neu2"_s << false << u"Enter your current password."_s;
         QTest::newRow("confirmation in other case")
-            << u"Secret1"_s << u"Neu2"_s << u"neu2"_s << false;
+            << u"Secret1"_s << u"Neu2"_s << u"neu2"_s << false << differ;
         QTest::newRow("confirmation with a blank")
-            << u"Secret1"_s << u"Neu2"_s << u"Neu2 "_s << false;
-        QTest::newRow("confirmation missing") << u"Secret1"_s << u"Neu2"_s << QString() << false;
+            << u"Secret1"_s << u"Neu2"_s << u"Neu2 "_s << false << differ;
+        QTest::newRow("confirmation missing")
+            << u"Secret1"_s << u"Neu2"_s << QString() << false << u"Confirm the new password."_s;
     }
     void okEnabled() {
         QFETCH(QString, current);
         QFETCH(QString, newPassword);
         QFETCH(QString, confirmation);
         QFETCH(bool, enabled);
+        QFETCH(QString, hint);
         ChangePasswordLogic logic(*manager);
         QCOMPARE(logic.OkEnabled(current, newPassword, confirmation), enabled);
+        QCOMPARE(logic.Hint(current, newPassword, confirmation), hint);
     }
 
     void notLoggedIn() {
