@@ -4,12 +4,15 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,7 +35,45 @@ QPixmap iconPicture(const QByteArray& data, QSize box) {
 
 ListViewFiller::ListViewFiller(QListWidget* listView, db::DataSet* dataSet)
     : listView_(listView), dataSet_(dataSet) {
+    // One size for all items taken from a sample item would clip pictures to the size of an
+    // item without one; the fixed cells keep every item whole.
+    listView_->setUniformItemSizes(false);
+    iconSizeWatch_ = QObject::connect(listView_, &QAbstractItemView::iconSizeChanged, listView_,
+                                      [this] { applyCellSize(); });
     Fill();
+}
+
+ListViewFiller::~ListViewFiller() {
+    QObject::disconnect(iconSizeWatch_);
+}
+
+QSize ListViewFiller::validIconSize(QSize size) {
+    const auto side = [](int value) {
+        return value <= 0 ? kDefaultIconSide : std::clamp(value, kMinIconSide, kMaxIconSide);
+    };
+    return {side(size.width()), side(size.height())};
+}
+
+void ListViewFiller::applyCellSize() {
+    const QSize icon = validIconSize(listView_->iconSize());
+    if (icon != listView_->iconSize()) {
+        listView_->setIconSize(icon);  // comes back here
+        return;
+    }
+    const QSize cell = cellSize();
+    constexpr int kGap = 4;
+    listView_->setGridSize(cell + QSize(kGap, kGap));
+    for (int row = 0; row < listView_->count(); ++row)
+        listView_->item(row)->setSizeHint(cell);
+}
+
+QSize ListViewFiller::cellSize() const {
+    const QSize icon = listView_->iconSize();
+    const QFontMetrics metrics(listView_->font());
+    // A name of about twelve characters on one line; longer ones wrap to a second line.
+    constexpr int kMargin = 6;
+    return {std::max(icon.width(), metrics.averageCharWidth() * 12) + 2 * kMargin,
+            icon.height() + 2 * metrics.lineSpacing() + 2 * kMargin};
 }
 
 QRect ListViewFiller::pictureRect(QSize picture, QSize box) {
@@ -55,15 +96,18 @@ QStringList ListViewFiller::Fill() {
     listView_->setUpdatesEnabled(false);
     const auto updates = qScopeGuard([this] { listView_->setUpdatesEnabled(true); });
     Clear();
+    applyCellSize();
     if (!dataSet_->isActive())
         return unreadable;
     const QSize box = listView_->iconSize();
+    const QSize cell = cellSize();
     const db::Field& id = dataSet_->fieldByName(QStringLiteral("ID"));
     const db::Field& name = dataSet_->fieldByName(QStringLiteral("Name"));
     const db::Field* image = dataSet_->findField(QStringLiteral("Image"));
     const int count = dataSet_->recordCount();
     for (int row = 0; row < count; ++row) {
         auto* item = new QListWidgetItem(listView_);  // owned by the list
+        item->setSizeHint(cell);
         const QString caption = dataSet_->valueAt(row, name).toString();
         item->setText(caption);
         item->setData(kIdRole, VariantToInt(dataSet_->valueAt(row, id)));

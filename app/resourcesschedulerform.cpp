@@ -158,9 +158,9 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
     // The saved window layout.
     RestoreLayout();
     // The resource pictures at the size the user chose; the list filled at once.
-    ResourcesListView->setIconSize(
+    ResourcesListView->setIconSize(ListViewFiller::validIconSize(
         QSize(settingsFile_->readInteger(kView, QStringLiteral("resIconWidth"), 64),
-              settingsFile_->readInteger(kView, QStringLiteral("resIconHeight"), 64)));
+              settingsFile_->readInteger(kView, QStringLiteral("resIconHeight"), 64))));
     resourceListFiller =
         std::make_unique<ListViewFiller>(ResourcesListView, frmDM_->ResourcesDataSet);
     // The search results appear with a search; the search works on the loaded events.

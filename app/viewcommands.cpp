@@ -204,7 +204,6 @@ void TResourcesSchedulerForm::CreateResourcePanel() {
     ResourcesListView->setWordWrap(true);
     ResourcesListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ResourcesListView->setIconSize(QSize(64, 64));
-    ResourcesListView->setUniformItemSizes(true);
     // The selection stays visible when the list has no focus.
     QPalette palette = ResourcesListView->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})

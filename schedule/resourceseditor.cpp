@@ -2,7 +2,10 @@
 
 #include "common/datasetguards.h"
 #include "common/variants.h"
+#include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
+#include "platform/scheduler/eventtypes.h"
 #include "platform/ui/promptservice.h"
 #include "security/plannersecuritymanager.h"
 
@@ -11,6 +14,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <optional>
@@ -22,6 +26,12 @@ const QString kName = QStringLiteral("Name");
 const QString kOrder = QStringLiteral("Order");
 const QString kColor = QStringLiteral("Color");
 const QString kImage = QStringLiteral("Image");
+const QString kId = QStringLiteral("ID");
+const QString kResourceId = QStringLiteral("ResourceID");
+// The live events and resources; events are moved in their table, limited to live rows.
+const QString kEvents = QStringLiteral("VW_SchedulerTable");
+const QString kEventsTable = QStringLiteral("SchedulerTable");
+const QString kLiveResources = QStringLiteral("VW_ResourcesTable");
 const QString kUntitled = QStringLiteral("Untitled resource");
 // The length of a permission's name in the permissions catalogue.
 constexpr int kPermissionLength = 50;
@@ -104,13 +114,133 @@ void ResourcesEditor::newResource() {
 bool ResourcesEditor::deleteResource() {
     if (resources_->isEmpty() && resources_->state() != db::DataSetState::Insert)
         return false;
-    if (!ui::PromptService::confirm(QStringLiteral("Delete record?")))
-        return false;
+    const QVariant id = resources_->state() == db::DataSetState::Insert
+                            ? QVariant()
+                            : resources_->fieldByName(kId).value();
+    const int events = id.isNull() ? 0 : eventCount(VariantToInt(id));
+    if (events == 0) {
+        if (!ui::PromptService::confirm(QStringLiteral("Delete record?")))
+            return false;
+    } else {
+        // The events may go to any other resource already stored.
+        std::vector<Resource> targets;
+        const db::Field& idField = resources_->fieldByName(kId);
+        const db::Field& name = resources_->fieldByName(kName);
+        for (int row = 0; row < resources_->recordCount(); ++row) {
+            const QVariant other = resources_->valueAt(row, idField);
+            if (!other.isNull() && VariantToInt(other) != VariantToInt(id))
+                targets.push_back({VariantToInt(other), resources_->valueAt(row, name).toString()});
+        }
+        const std::optional<EventsFate> fate =
+            askEventsFate(resources_->fieldByName(kName).asString(), events, targets);
+        if (!fate)
+            return false;
+        eventsFates_[VariantToInt(id)] = *fate;
+    }
     if (resources_->state() == db::DataSetState::Insert)
         resources_->cancel();
     else
         resources_->deleteRecord();
     return true;
+}
+
+int ResourcesEditor::eventCount(int resourceId) const {
+    db::Connection& c = *resources_->connection();
+    const db::Dialect& d = c.dialect();
+    return VariantToInt(c.scalar(
+        QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :id AND coalesce(%3, 0) <> :deleted")
+            .arg(d.quoteName(kEvents), d.quoteIdentifier(kResourceId),
+                 d.quoteIdentifier(QStringLiteral("EventType"))),
+        {{QStringLiteral(":id"), resourceId},
+         {QStringLiteral(":deleted"), int(scheduler::TcxEventType::etException)}}));
+}
+
+std::optional<ResourcesEditor::EventsFate> ResourcesEditor::askEventsFate(
+    const QString& name, int count, const std::vector<Resource>& targets) const {
+    ui::Prompt prompt;
+    prompt.icon = ui::PromptIcon::Confirmation;
+    const QString has =
+        count == 1 ? QStringLiteral("The resource \"%1\" has 1 event.").arg(name)
+                   : QStringLiteral("The resource \"%1\" has %2 events.").arg(name).arg(count);
+    const QString them = count == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    prompt.buttons = ui::PromptButton::No | ui::PromptButton::Cancel;
+    prompt.buttonTexts = {{ui::PromptButton::No, QStringLiteral("&Delete events")}};
+    if (targets.empty()) {
+        prompt.text = has + QStringLiteral(
+                                "\n\nNo other resource can take %1. Delete %1 with "
+                                "the resource?")
+                                .arg(them);
+        prompt.defaultButton = ui::PromptButton::Cancel;
+    } else {
+        prompt.text = has + QStringLiteral(
+                                "\n\nMove %1 to the resource chosen below, or delete "
+                                "%1 with the resource?")
+                                .arg(them);
+        prompt.buttons |= ui::PromptButton::Yes;
+        prompt.buttonTexts.append({ui::PromptButton::Yes, QStringLiteral("&Move events")});
+        prompt.defaultButton = ui::PromptButton::Yes;
+        for (const Resource& r : targets)
+            prompt.choices << r.name;
+    }
+    switch (ui::PromptService::ask(prompt)) {
+        case ui::PromptButton::Yes:
+            if (prompt.chosen < 0 || prompt.chosen >= int(targets.size()))
+                return std::nullopt;
+            return EventsFate{true, targets[size_t(prompt.chosen)].id};
+        case ui::PromptButton::No:
+            return EventsFate{};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<ResourcesEditor::EventsFate> ResourcesEditor::fateOfDeletion(
+    int resourceId, const QString& name, const QSet<int>& deleting) const {
+    db::Connection& c = *resources_->connection();
+    const db::Dialect& d = c.dialect();
+    const QString live = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
+                             .arg(d.quoteIdentifier(kId), d.quoteIdentifier(kName),
+                                  d.quoteName(kLiveResources), d.quoteIdentifier(kOrder));
+    std::vector<Resource> targets;
+    {
+        QSqlQuery q = c.execute(live);
+        while (q.next()) {
+            const int id = VariantToInt(q.value(0));
+            if (id != resourceId && !deleting.contains(id))
+                targets.push_back({id, q.value(1).toString()});
+        }
+    }
+    const auto chosen = eventsFates_.find(resourceId);
+    if (chosen != eventsFates_.end()) {
+        const EventsFate& fate = chosen->second;
+        const bool targetLive =
+            std::any_of(targets.cbegin(), targets.cend(),
+                        [&fate](const Resource& r) { return r.id == fate.target; });
+        if (!fate.move || targetLive)
+            return fate;
+    }
+    const int events = eventCount(resourceId);
+    // Rows no one sees (deleted occurrences) go with the resource.
+    if (events == 0)
+        return EventsFate{};
+    return askEventsFate(name, events, targets);
+}
+
+void ResourcesEditor::applyEventsFate(int resourceId, const EventsFate& fate) {
+    db::Connection& c = *resources_->connection();
+    const db::Dialect& d = c.dialect();
+    if (fate.move) {
+        c.execute(QStringLiteral("UPDATE %1 SET %2 = :to WHERE %2 = :from AND coalesce(%3, 0) = 0")
+                      .arg(d.quoteName(kEventsTable), d.quoteIdentifier(kResourceId),
+                           d.quoteIdentifier(QStringLiteral("Deleted"))),
+                  {{QStringLiteral(":to"), fate.target}, {QStringLiteral(":from"), resourceId}},
+                  QStringLiteral("MoveResourceEvents"));
+    } else {
+        // Through the view, whose trigger marks each row deleted as a deleted event is.
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = :from")
+                      .arg(d.quoteName(kEvents), d.quoteIdentifier(kResourceId)),
+                  {{QStringLiteral(":from"), resourceId}}, QStringLiteral("DeleteResourceEvents"));
+    }
 }
 
 void ResourcesEditor::moveResource(bool down) {
@@ -237,12 +367,40 @@ int ResourcesEditor::save() {
         std::stable_sort(pending.begin(), pending.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         const db::Field& name = resources_->fieldByName(kName);
+        const db::Field& id = resources_->fieldByName(kId);
+        QSet<int> deleting;
+        for (const auto& entry : pending) {
+            resources_->gotoBookmark(entry.second);
+            if (resources_->updateStatus() == db::UpdateStatus::Deleted)
+                deleting.insert(VariantToInt(id.value()));
+        }
+        db::Connection& connection = *resources_->connection();
         for (const auto& entry : pending) {
             resources_->gotoBookmark(entry.second);
             const db::UpdateStatus status = resources_->updateStatus();
             const QString oldName = name.oldValue().toString();
             const QString newName = name.asString();
+            std::optional<EventsFate> fate;
+            if (status == db::UpdateStatus::Deleted) {
+                fate = fateOfDeletion(VariantToInt(id.value()), oldName, deleting);
+                // Declined now: the resource stays, with its events.
+                if (!fate)
+                    continue;
+                connection.transaction();
+            }
+            // The events change only together with the deletion of their resource.
+            auto rollback = qScopeGuard([&connection, &fate] {
+                if (!fate)
+                    return;
+                try {
+                    connection.rollback();
+                } catch (...) {
+                    // The error being thrown is the one worth reporting.
+                }
+            });
             try {
+                if (fate)
+                    applyEventsFate(VariantToInt(id.value()), *fate);
                 resources_->applyCurrent();
             } catch (const DatabaseError& error) {
                 if (!error.isConcurrencyViolation())
@@ -250,6 +408,10 @@ int ResourcesEditor::save() {
                 // Left as it was: its permissions belong to the resource as it still is.
                 ++refused;
                 continue;
+            }
+            if (fate) {
+                connection.commit();
+                rollback.dismiss();
             }
             if (permissions_ == nullptr)
                 continue;
@@ -268,6 +430,7 @@ int ResourcesEditor::save() {
             }
         }
     }
+    eventsFates_.clear();
     if (refused > 0)
         ui::PromptService::warning(
             QStringLiteral("Some resources have been changed by another user. These resources "
@@ -276,6 +439,7 @@ int ResourcesEditor::save() {
 }
 
 void ResourcesEditor::cancel() {
+    eventsFates_.clear();
     resources_->cancelUpdates();
 }
 

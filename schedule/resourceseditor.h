@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <map>
+#include <optional>
+#include <vector>
 
 class TPlannerSecurityManager;
 
@@ -41,7 +45,9 @@ public:
     // Appends a resource with a free name, the next order and a colour from the list.
     void newResource();
     // Asks "Delete record?" and removes the current row from the cache; false when there is none
-    // or the user declines.
+    // or the user declines. A resource with events asks instead, naming how many, whether they
+    // move to another resource (picked from a list) or are deleted with it; save() does that in
+    // the transaction that deletes the resource, so no event is left on a deleted resource.
     bool deleteResource();
     // Swaps the order of the current row with the next (or previous) one, wrapping at the ends.
     void moveResource(bool down);
@@ -69,8 +75,30 @@ public:
     static int sizeOfItem(const QString& item);
 
 private:
+    // What becomes of a deleted resource's events: moved to `target`, or deleted with it.
+    struct EventsFate {
+        bool move = false;
+        int target = 0;
+    };
+    struct Resource {
+        int id = 0;
+        QString name;
+    };
+
     void postIfEditing();
+    // The resource's events a user sees (deleted occurrences of a series are not counted).
+    int eventCount(int resourceId) const;
+    // Asks what to do with `count` events of the resource; none when the user cancels.
+    std::optional<EventsFate> askEventsFate(const QString& name, int count,
+                                            const std::vector<Resource>& targets) const;
+    // The fate of a deletion about to be written: the one chosen at the deletion unless the
+    // resource chosen to take the events is gone; else asked now when events have come since.
+    std::optional<EventsFate> fateOfDeletion(int resourceId, const QString& name,
+                                             const QSet<int>& deleting) const;
+    void applyEventsFate(int resourceId, const EventsFate& fate);
 
     db::DataSet* resources_;
     TPlannerSecurityManager* permissions_;
+    // By resource ID, for the deletions not written yet.
+    std::map<int, EventsFate> eventsFates_;
 };

@@ -342,7 +342,6 @@ void EventEditorForm::UpdateEventValuesFromControls() {
     e.setLabelColor(cbLabel->currentData().toInt());
     const qint64 start = startWallFromControls();
     const qint64 finish = std::max(start, finishWallFromControls());
-    const bool timesChanged = start != e.startWall() || finish != e.finishWall();
     if (e.eventType() == TcxEventType::etPattern && e.hasValidRecurrence() &&
         start != e.startWall()) {
         // The series begins where the pattern now begins.
@@ -358,7 +357,9 @@ void EventEditorForm::UpdateEventValuesFromControls() {
                                  seReminderMinutes->value() != e.reminderMinutesBeforeStart();
     e.setReminder(cbReminder->isChecked());
     e.setReminderMinutesBeforeStart(seReminderMinutes->value());
-    if (cbReminder->isChecked() && (reminderChanged || timesChanged))
+    // A new start has moved the reminder with it; only a reminder switched on or set to other
+    // minutes starts again from the start.
+    if (cbReminder->isChecked() && reminderChanged)
         e.setReminderDateWall(start - qint64(seReminderMinutes->value()) * kMsecsPerMinute);
     e.setState(EventState(cbShowTimeAs->currentIndex()));
     const QVariant resource = cbResources->currentData();

@@ -143,6 +143,7 @@ void SchedulerEvent::setFinish(const QDateTime& finish) {
 }
 
 void SchedulerEvent::setStartWall(qint64 wall) {
+    moveReminderWithStart(wall);
     start_ = wall;
     changed(cStart);
 }
@@ -153,9 +154,19 @@ void SchedulerEvent::setFinishWall(qint64 wall) {
 }
 
 void SchedulerEvent::setTimes(const QDateTime& start, const QDateTime& finish) {
-    start_ = toWall(start);
+    const qint64 wall = toWall(start);
+    moveReminderWithStart(wall);
+    start_ = wall;
     finish_ = toWall(finish);
     changed(cStart | cFinish);
+}
+
+void SchedulerEvent::moveReminderWithStart(qint64 newStart) {
+    if (reminderDate_ == kNoWallTime || start_ == kNoWallTime || newStart == kNoWallTime ||
+        newStart == start_)
+        return;
+    reminderDate_ += newStart - start_;
+    dirty_ |= cReminderDate;
 }
 
 void SchedulerEvent::setAllDay(bool allDay) {

@@ -88,6 +88,9 @@ public:
     void setEventType(TcxEventType type);
     void setStart(const QDateTime& start);
     void setFinish(const QDateTime& finish);
+    // A new start moves the reminder date by as much as the start moves, whatever moved it (a
+    // drag, the editor, a series change, the calendar exchange): a reminder left at the old
+    // time would come early or late.
     void setStartWall(qint64 wall);
     void setFinishWall(qint64 wall);
     // Start and finish together, keeping whatever duration the caller chose.
@@ -164,6 +167,7 @@ private:
     void resizeCustom(int count);
     void decodeRecurrence() const;
     void changed(quint32 column);
+    void moveReminderWithStart(qint64 newStart);
     void copyFrom(const SchedulerEvent& other);
 
     SchedulerStorage* storage_;

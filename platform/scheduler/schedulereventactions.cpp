@@ -39,6 +39,16 @@ auto holdingEvents(SchedulerStorage& storage, F&& action) {
     }
 }
 
+// How long before the occurrence's start its reminder comes: a computed occurrence of a series
+// reminds by the series' minutes, since the pattern's reminder date stands for the series.
+qint64 reminderLead(const SchedulerEventOccurrence& o) {
+    const SchedulerEvent& e = *o.event;
+    const qint64 minutes = qint64(e.reminderMinutesBeforeStart()) * kMsecsPerMinute;
+    if (o.type == TcxEventType::etOccurrence || e.reminderDateWall() == kNoWallTime)
+        return minutes;
+    return e.startWall() - e.reminderDateWall();
+}
+
 }  // namespace
 
 SeriesChoice askOccurrenceOrSeries(const QString& caption, const QString& verb) {
@@ -129,6 +139,11 @@ void SchedulerEventActions::setTimes(const SchedulerEventOccurrence& occurrence,
             e->setResourceId(resource);
         e->setStartWall(start);
         e->setFinishWall(finish);
+        // The copy reminds as long before its start as what it was copied from.
+        e->setReminder(source.hasReminder());
+        e->setReminderMinutesBeforeStart(source.reminderMinutesBeforeStart());
+        if (source.hasReminder())
+            e->setReminderDateWall(start - reminderLead(occurrence));
         e->EndEditing();
         return;
     }

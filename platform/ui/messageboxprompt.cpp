@@ -4,7 +4,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -24,6 +30,34 @@ QMessageBox::StandardButton standardButton(PromptButton b) {
             break;
     }
     return QMessageBox::NoButton;
+}
+
+// The prompt's choices as a drop-down list between the text and the buttons; null without any.
+QComboBox* addChoices(QMessageBox& box, const Prompt& prompt) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (prompt.choices.isEmpty() || grid == nullptr || buttons == nullptr || text == nullptr ||
+        grid->indexOf(text) < 0 || grid->indexOf(buttons) < 0)
+        return nullptr;
+    auto* list = new QComboBox(&box);  // owned by the box
+    list->setObjectName(QStringLiteral("choices"));
+    list->addItems(prompt.choices);
+    list->setCurrentIndex(std::clamp(prompt.chosen, 0, int(prompt.choices.size()) - 1));
+    // Under the text, in its columns; the buttons move one row down.
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(text), &row, &column, &rowSpan, &columnSpan);
+    const int textColumn = column;
+    const int textColumns = columnSpan;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(buttons);
+    grid->addWidget(list, row, textColumn, 1, textColumns);
+    grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
+    list->setFocus();
+    return list;
 }
 
 PromptButton showMessageBox(const Prompt& prompt) {
@@ -57,7 +91,11 @@ PromptButton showMessageBox(const Prompt& prompt) {
     }
     if (prompt.defaultButton != PromptButton::None)
         box.setDefaultButton(standardButton(prompt.defaultButton));
-    switch (box.exec()) {
+    QComboBox* choices = addChoices(box, prompt);
+    const int result = box.exec();
+    if (choices != nullptr)
+        prompt.chosen = choices->currentIndex();
+    switch (result) {
         case QMessageBox::Ok:
             return PromptButton::Ok;
         case QMessageBox::Yes:

@@ -55,6 +55,10 @@ QString PromptService::applicationTitle() {
 }
 
 PromptButton PromptService::show(Prompt prompt) {
+    return ask(prompt);
+}
+
+PromptButton PromptService::ask(Prompt& prompt) {
     if (prompt.caption.isEmpty())
         prompt.caption = applicationTitle();
     const Handler& handler = currentHandler();
@@ -70,15 +74,15 @@ PromptButton PromptService::show(Prompt prompt) {
 }
 
 PromptButton PromptService::error(const QString& text) {
-    return show({{}, text, PromptIcon::Error, PromptButton::Ok, PromptButton::Ok, {}});
+    return show({{}, text, PromptIcon::Error, PromptButton::Ok, PromptButton::Ok, {}, {}, 0});
 }
 
 PromptButton PromptService::warning(const QString& text) {
-    return show({{}, text, PromptIcon::Warning, PromptButton::Ok, PromptButton::Ok, {}});
+    return show({{}, text, PromptIcon::Warning, PromptButton::Ok, PromptButton::Ok, {}, {}, 0});
 }
 
 PromptButton PromptService::information(const QString& text) {
-    return show({{}, text, PromptIcon::Information, PromptButton::Ok, PromptButton::Ok, {}});
+    return show({{}, text, PromptIcon::Information, PromptButton::Ok, PromptButton::Ok, {}, {}, 0});
 }
 
 bool PromptService::confirm(const QString& text) {
@@ -87,7 +91,9 @@ bool PromptService::confirm(const QString& text) {
                  PromptIcon::Confirmation,
                  PromptButton::Ok | PromptButton::Cancel,
                  PromptButton::Ok,
-                 {}}) == PromptButton::Ok;
+                 {},
+                 {},
+                 0}) == PromptButton::Ok;
 }
 
 void PromptService::setDefaultHandler(Handler handler) {

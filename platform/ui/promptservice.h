@@ -3,6 +3,7 @@
 #include <QFlags>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -25,6 +26,10 @@ struct Prompt {
     // Captions that replace the standard ones of some buttons, so that a question can name its
     // choices ("This occurrence" on the Yes button, say).
     QList<std::pair<PromptButton, QString>> buttonTexts;
+    // Items of a drop-down list shown under the text, for a question about one of them; the
+    // handler leaves the index of the item chosen in `chosen`, which the caller of ask() reads.
+    QStringList choices;
+    mutable int chosen = 0;
 
     // The caption the button shows: its own text when one is set, else the standard one.
     QString buttonText(PromptButton button) const;
@@ -42,6 +47,8 @@ public:
 
     // Shows the prompt and returns the button pressed (Cancel or No when the box is closed).
     static PromptButton show(Prompt prompt);
+    // As show(), leaving the item chosen from the prompt's choices in `prompt.chosen`.
+    static PromptButton ask(Prompt& prompt);
 
     static PromptButton error(const QString& text);
     static PromptButton warning(const QString& text);

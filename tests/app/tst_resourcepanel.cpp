@@ -15,11 +15,19 @@
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
+#include "schedule/resourcesform.h"
 #include "security/plannersecuritymanager.h"
+#include "tests/support/pressing.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using mainwindowtest::centreOf;
 using mainwindowtest::kWexor;
@@ -217,6 +225,102 @@ private Q_SLOTS:
         // Said once, not at every refresh.
         form->frmDM()->RefreshAll();
         QCOMPARE(prompts.size(), 1);
+    }
+
+    // Every item of the list has a place of its own, whole: pictures at the icon size, names not
+    // drawn over each other, each picture clicked where it is seen selects its resource. Tried
+    // with a resource without a picture (or with an unreadable one) after the pictured ones, at
+    // the size saved by the last run, a negative size saved, and after OK in the resources
+    // editor with a new size.
+    void listLayout_data() {
+        QTest::addColumn<QString>("echoPicture");  // "none", "unreadable"
+        QTest::addColumn<int>("savedSide");        // 0: nothing saved
+        QTest::addColumn<QString>("editorSize");   // chosen in the resources editor, or empty
+        QTest::addColumn<QSize>("iconSize");
+        QTest::addColumn<int>("prompted");
+        QTest::newRow("no picture last, restart at 48")
+            << QStringLiteral("none") << 48 << QString() << QSize(48, 48) << 0;
+        QTest::newRow("unreadable picture last")
+            << QStringLiteral("unreadable") << 0 << QString() << QSize(64, 64) << 1;
+        QTest::newRow("negative size saved")
+            << QStringLiteral("none") << -32 << QString() << QSize(64, 64) << 0;
+        QTest::newRow("after OK in the resources editor")
+            << QStringLiteral("none") << 0 << QStringLiteral("80 x 80") << QSize(80, 80) << 0;
+    }
+    void listLayout() {
+        QFETCH(QString, echoPicture);
+        QFETCH(int, savedSide);
+        QFETCH(QString, editorSize);
+        QFETCH(QSize, iconSize);
+        QFETCH(int, prompted);
+        const int echo = station->addResource(
+            QStringLiteral("Echo conference room on the third floor"), 9,
+            echoPicture == QLatin1String("none") ? QByteArray() : QByteArray("not a picture"));
+        grantAll(QStringLiteral("wexor"));
+        station->grant(QStringLiteral("wexor"),
+                       QStringLiteral("View Echo conference room on the third floor"));
+        saveSelection(QString::number(echo));
+        if (savedSide != 0) {
+            ui::IniFile settings(dir->filePath(QStringLiteral("Settings.ini")));
+            for (const char* key : {"resIconWidth", "resIconHeight"})
+                settings.writeInteger(QStringLiteral("view"), QString::fromLatin1(key), savedSide);
+        }
+        auto form = openForm();
+        QVERIFY(form);
+        if (!editorSize.isEmpty()) {
+            QTimer::singleShot(0, this, [&] {
+                auto* editor = qobject_cast<TResourcesForm*>(QApplication::activeModalWidget());
+                if (editor == nullptr)
+                    return;
+                editor->SizeComboBox->setFocus();
+                while (editor->SizeComboBox->currentText() != editorSize &&
+                       editor->SizeComboBox->currentIndex() < editor->SizeComboBox->count() - 1)
+                    QTest::keyClick(editor->SizeComboBox, Qt::Key_Down);
+                testsupport::pressShown(editor->btnOk);
+            });
+            form->bbEditResources->trigger();
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+        }
+        QCOMPARE(prompts.size(), prompted);
+        QListWidget* list = form->ResourcesListView;
+        QCOMPARE(list->iconSize(), iconSize);
+        QCOMPARE(list->count(), 5);
+
+        // Every item takes at least its picture's room, and no two items share any of it.
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect r = list->visualItemRect(list->item(i));
+            QVERIFY2(r.width() >= iconSize.width() && r.height() >= iconSize.height(),
+                     qPrintable(list->item(i)->text()));
+            for (int j = i + 1; j < list->count(); ++j)
+                QVERIFY2(!r.intersects(list->visualItemRect(list->item(j))),
+                         qPrintable(list->item(i)->text() + QStringLiteral(" overlaps ") +
+                                    list->item(j)->text()));
+        }
+        // Each picture is seen whole where its item is and selects its resource when clicked
+        // (a selected item's picture is tinted: Echo, without a picture, is selected first).
+        list->scrollToItem(list->item(4));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(4)).center());
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(4)});
+        for (int i = 0; i < 4; ++i) {
+            list->scrollToItem(list->item(i));
+            const QImage shown = list->viewport()->grab().toImage();
+            const QRect item = list->visualItemRect(list->item(i));
+            int pixels = 0;
+            for (int y = std::max(0, item.top()); y <= std::min(shown.height() - 1, item.bottom());
+                 ++y) {
+                for (int x = std::max(0, item.left());
+                     x <= std::min(shown.width() - 1, item.right()); ++x) {
+                    if (QColor(shown.pixel(x, y)) == kRooms[i].picture)
+                        ++pixels;
+                }
+            }
+            QVERIFY2(pixels >= iconSize.width() * iconSize.height() * 9 / 10, kRooms[i].name);
+            const QPoint at = centreOf(shown, kRooms[i].picture);
+            QVERIFY2(item.contains(at), kRooms[i].name);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(i)});
+        }
     }
 
     // Clicking an item while three are selected leaves only that resource shown; the restore

@@ -10,7 +10,9 @@
 #include "platform/ui/promptservice.h"
 #include "security/plannersecuritymanager.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <memory>
 #include <utility>
@@ -69,6 +71,41 @@ public:
                                  prefix + name);
         }
         return {rows, grants};
+    }
+
+    // An event of the resource booked as another workstation books it.
+    void addEvent(const QString& resource, const QString& caption) {
+        const QDateTime start(QDate(2025, 3, 3), QTime(9, 0));
+        seed->execute(
+            QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) VALUES (:g, :c, 0, "
+                           ":s, :f, :r, 2, 2)")
+                .arg(quoted(QStringLiteral("SchedulerTable")), column(QStringLiteral("GUID")),
+                     column(QStringLiteral("Caption")), column(QStringLiteral("EventType")),
+                     column(QStringLiteral("Start")), column(QStringLiteral("Finish")),
+                     column(QStringLiteral("ResourceID")), column(QStringLiteral("Options")),
+                     column(QStringLiteral("State"))),
+            {{QStringLiteral(":g"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+             {QStringLiteral(":c"), caption},
+             {QStringLiteral(":s"), start},
+             {QStringLiteral(":f"), start.addSecs(3600)},
+             {QStringLiteral(":r"), resourceValue(resource, QStringLiteral("ID"))}});
+    }
+    // The live events as "resource: caption", sorted; an event whose resource is not live
+    // (reachable from no view and no search) shows as "?: caption".
+    QStringList storedEvents() {
+        QSqlQuery q(seed->database());
+        q.exec(QStringLiteral("SELECT r.%1, e.%2 FROM %3 e LEFT JOIN %4 r ON r.%5 = e.%6")
+                   .arg(column(QStringLiteral("Name")), column(QStringLiteral("Caption")),
+                        quoted(QStringLiteral("VW_SchedulerTable")),
+                        quoted(QStringLiteral("VW_ResourcesTable")), column(QStringLiteral("ID")),
+                        column(QStringLiteral("ResourceID"))));
+        QStringList events;
+        while (q.next()) {
+            events << (q.value(0).isNull() ? QStringLiteral("?") : q.value(0).toString()) +
+                          QStringLiteral(": ") + q.value(1).toString();
+        }
+        events.sort();
+        return events;
     }
 
     // The security manager logged in as the account and the dataset holding every resource.

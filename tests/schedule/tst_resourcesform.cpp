@@ -398,6 +398,76 @@ private Q_SLOTS:
             QCOMPARE(fx->permissionsOf(name).second, rows.contains(name) ? 3 : 0);
     }
 
+    // Delete on B (A has "Stand-up"): when B has events the question says how many and offers
+    // the other resources to take them; the answer is carried out by OK, also for events another
+    // workstation booked on B meanwhile, and no event is left on a deleted resource.
+    void deleteResourceWithEvents_data() {
+        QTest::addColumn<QStringList>("eventsOfB");
+        QTest::addColumn<QString>("answer");  // a resource to move to, "delete" or "cancel"
+        QTest::addColumn<QString>("bookedMeanwhile");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("events");
+        const QStringList two{u"Review"_s, u"Visit"_s};
+        const QString hasTwo = u"The resource \"B\" has 2 events."_s;
+        QTest::newRow("moved to C")
+            << two << u"C"_s << QString() << QStringList{hasTwo} << QStringList{u"A"_s, u"C"_s}
+            << QStringList{u"A: Stand-up"_s, u"C: Review"_s, u"C: Visit"_s};
+        QTest::newRow("one event moved to A")
+            << QStringList{u"Visit"_s} << u"A"_s << QString()
+            << QStringList{u"The resource \"B\" has 1 event."_s} << QStringList{u"A"_s, u"C"_s}
+            << QStringList{u"A: Stand-up"_s, u"A: Visit"_s};
+        QTest::newRow("deleted with it")
+            << two << u"delete"_s << QString() << QStringList{hasTwo} << QStringList{u"A"_s, u"C"_s}
+            << QStringList{u"A: Stand-up"_s};
+        QTest::newRow("cancelled") << two << u"cancel"_s << QString() << QStringList{hasTwo}
+                                   << QStringList{u"A"_s, u"B"_s, u"C"_s}
+                                   << QStringList{u"A: Stand-up"_s, u"B: Review"_s, u"B: Visit"_s};
+        QTest::newRow("booked meanwhile, moved with the others")
+            << two << u"C"_s << u"Late"_s << QStringList{hasTwo} << QStringList{u"A"_s, u"C"_s}
+            << QStringList{u"A: Stand-up"_s, u"C: Late"_s, u"C: Review"_s, u"C: Visit"_s};
+        QTest::newRow("booked meanwhile on a resource without events")
+            << QStringList{} << u"delete"_s << u"Late"_s
+            << QStringList{u"Delete record?"_s, u"The resource \"B\" has 1 event."_s}
+            << QStringList{u"A"_s, u"C"_s} << QStringList{u"A: Stand-up"_s};
+    }
+    void deleteResourceWithEvents() {
+        QFETCH(QStringList, eventsOfB);
+        QFETCH(QString, answer);
+        QFETCH(QString, bookedMeanwhile);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, events);
+        QStringList shown;
+        QStringList offered;
+        ui::PromptService::ScopedHandler prompts([&](const ui::Prompt& p) {
+            shown << p.text.section(u'\n', 0, 0);
+            if (p.text == u"Delete record?"_s)
+                return ui::PromptButton::Ok;
+            offered = p.choices;
+            if (answer == u"delete"_s)
+                return p.buttonNamed(u"Delete events"_s);
+            if (answer == u"cancel"_s)
+                return ui::PromptButton::Cancel;
+            p.chosen = int(p.choices.indexOf(answer));
+            return p.buttonNamed(u"Move events"_s);
+        });
+        QVERIFY(open({u"A"_s, u"B"_s, u"C"_s}));
+        fx->addEvent(u"A"_s, u"Stand-up"_s);
+        for (const QString& caption : eventsOfB)
+            fx->addEvent(u"B"_s, caption);
+        clickCell(rowOf(u"B"_s), TResourcesForm::NameColumn);
+        pressShown(form->btnDelete);
+        if (!bookedMeanwhile.isEmpty())
+            fx->addEvent(u"B"_s, bookedMeanwhile);
+        pressOk();
+        QCOMPARE(shown, asked);
+        if (answer != u"delete"_s && answer != u"cancel"_s)
+            QCOMPARE(offered, (QStringList{u"A"_s, u"C"_s}));
+        QCOMPARE(fx->storedNames(), names);
+        QCOMPARE(fx->storedEvents(), events);
+    }
+
     // Changes of every kind, then Cancel, Escape or closing the window: nothing is written and
     // the grid shows the resources as they are stored.
     void leavingWithoutOk_data() {

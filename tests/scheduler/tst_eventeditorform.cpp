@@ -880,6 +880,43 @@ private Q_SLOTS:
         QCOMPARE(seen, text);
     }
 
+    // A start changed in the editor moves the reminder by as much as the start moved: a
+    // reminder snoozed to 10 minutes before the start is still 10 minutes before the new one.
+    void reminderFollowsStart_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("start date typed") << QStringLiteral("date");
+        QTest::newRow("start time typed") << QStringLiteral("time");
+        QTest::newRow("series beginning on another day") << QStringLiteral("series");
+    }
+    void reminderFollowsStart() {
+        QFETCH(QString, change);
+        setUpStorage();
+        const QDateTime start = at(2025, 3, 3, 14);
+        QVariantMap row = plainRow(QStringLiteral("Review"), start, at(2025, 3, 3, 15), 2);
+        row.insert(QStringLiteral("Options"), 2 | 4);
+        row.insert(QStringLiteral("ReminderMinutesBeforeStart"), 30);
+        row.insert(QStringLiteral("ReminderDate"), start.addSecs(-10 * 60));
+        const QUuid id = addEvent(row);
+        scriptEditor([&](EventEditorForm* f) {
+            if (change == QLatin1String("series")) {
+                answerRecurrence(f, QStringLiteral("weekly Wednesday, 2 times"), nullptr);
+                press(f, "btnRecurrence");
+                return;
+            }
+            if (change == QLatin1String("date"))
+                control<QDateEdit>(f, "deStart")->setDate(QDate(2025, 3, 5));
+            else
+                control<QTimeEdit>(f, "teStart")->setTime(QTime(9, 15));
+            press(f, "btnOk");
+        });
+        QVERIFY(actions.edit(shown(id), true, false, nullptr));
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        const QDateTime moved = storedTime(id, "Start");
+        QVERIFY2(moved != start, "the start did not change");
+        QCOMPARE(db->stored(id, QStringLiteral("Options")).toInt() & 4, 4);
+        QCOMPARE(storedTime(id, "ReminderDate"), moved.addSecs(-10 * 60));
+    }
+
     // Every control is reached with its mnemonic.
     void mnemonics_data() {
         QTest::addColumn<QChar>("key");

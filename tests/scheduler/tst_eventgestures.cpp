@@ -53,6 +53,8 @@ const QList<Booking>& bookings() {
     return list;
 }
 
+constexpr int kReminderMinutes = 15;
+
 int labelValue(const QColor& c) {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
@@ -74,21 +76,28 @@ class TestEventGestures : public QObject {
     std::unique_ptr<SchedulerStorage> storage;
     std::unique_ptr<SchedulerControl> control;
 
-    void setUp(SchedulerViewType view, SchedulerGroupBy group) {
+    // With `reminders` every booking reminds kReminderMinutes before its start.
+    void setUp(SchedulerViewType view, SchedulerGroupBy group, bool reminders = false) {
         db = std::make_unique<schedulertest::StorageDatabase>(db::Provider::SQLite);
         db->insertResource(1, QStringLiteral("Meeting room"), 0xC0C0FF);
         db->insertResource(2, QStringLiteral("Projector"), 0xFFC0C0);
         db->insertResource(3, QStringLiteral("Company car"), 0xC0FFC0);
         for (const Booking& b : bookings()) {
-            db->insertEvent({{QStringLiteral("GUID"), b.key},
-                             {QStringLiteral("Caption"), b.caption},
-                             {QStringLiteral("EventType"), 0},
-                             {QStringLiteral("Start"), b.start},
-                             {QStringLiteral("Finish"), b.finish},
-                             {QStringLiteral("ResourceID"), b.resource},
-                             {QStringLiteral("Options"), 2},
-                             {QStringLiteral("State"), 2},
-                             {QStringLiteral("LabelColor"), labelValue(b.label)}});
+            QVariantMap row{{QStringLiteral("GUID"), b.key},
+                            {QStringLiteral("Caption"), b.caption},
+                            {QStringLiteral("EventType"), 0},
+                            {QStringLiteral("Start"), b.start},
+                            {QStringLiteral("Finish"), b.finish},
+                            {QStringLiteral("ResourceID"), b.resource},
+                            {QStringLiteral("Options"), 2},
+                            {QStringLiteral("State"), 2},
+                            {QStringLiteral("LabelColor"), labelValue(b.label)}};
+            if (reminders) {
+                row.insert(QStringLiteral("Options"), 2 | 4);
+                row.insert(QStringLiteral("ReminderMinutesBeforeStart"), kReminderMinutes);
+                row.insert(QStringLiteral("ReminderDate"), b.start.addSecs(-60 * kReminderMinutes));
+            }
+            db->insertEvent(row);
         }
         db->events->open();
         db->resources->open();
@@ -143,6 +152,27 @@ class TestEventGestures : public QObject {
         while (q.next()) {
             rows.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(),
                                                 q.value(3).toString(), q.value(4).toInt()});
+        }
+        return rows;
+    }
+
+    // Start, reminder date and options of every stored row, by stored key.
+    struct ReminderRow {
+        QString caption;
+        QDateTime start, reminder;
+        int options = 0;
+    };
+    QMap<QString, ReminderRow> reminderRows() const {
+        QMap<QString, ReminderRow> rows;
+        QSqlQuery q = db->other->execute(
+            QStringLiteral("SELECT \"GUID\", \"Caption\", \"Start\", \"ReminderDate\", "
+                           "\"Options\" FROM \"SchedulerTable\""));
+        const auto dateTime = [this](const QVariant& v) {
+            return db->dialect().fromDatabase(v, QMetaType(QMetaType::QDateTime)).toDateTime();
+        };
+        while (q.next()) {
+            rows.insert(q.value(0).toString(), {q.value(1).toString(), dateTime(q.value(2)),
+                                                dateTime(q.value(3)), q.value(4).toInt()});
         }
         return rows;
     }
@@ -350,6 +380,64 @@ private Q_SLOTS:
                      QStringList{gesture == QStringLiteral("rename") ? QStringLiteral("Renamed")
                                                                      : target});
         }
+    }
+
+    // A gesture that moves an event's start moves its reminder by as much, so that it still
+    // comes kReminderMinutes before the start; a copy reminds as long before its own start.
+    void reminderFollowsStart_data() {
+        QTest::addColumn<SchedulerViewType>("view");
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("day: move down") << SchedulerViewType::Day << QStringLiteral("move");
+        QTest::newRow("day: resize start")
+            << SchedulerViewType::Day << QStringLiteral("resize start");
+        QTest::newRow("day: copy") << SchedulerViewType::Day << QStringLiteral("copy");
+        QTest::newRow("month: move to the next day")
+            << SchedulerViewType::Month << QStringLiteral("move");
+        QTest::newRow("month: copy to the next day")
+            << SchedulerViewType::Month << QStringLiteral("copy");
+    }
+
+    void reminderFollowsStart() {
+        QFETCH(SchedulerViewType, view);
+        QFETCH(QString, gesture);
+        setUp(view, SchedulerGroupBy::Resource, true);
+        const QString target = QStringLiteral("Bravobriefing");
+        const QString targetKey = bookings().at(1).key;
+        const QMap<QString, ReminderRow> before = reminderRows();
+        const QRect painted = paintedRect(target);
+        QVERIFY2(painted.width() > 4 && painted.height() > 4, "Bravobriefing is not painted");
+        const QPoint onCaption(painted.center().x(),
+                               painted.top() + std::min(6, painted.height() / 2));
+        const QPoint shift =
+            view == SchedulerViewType::Month ? QPoint(painted.width() + 12, 0) : QPoint(0, 80);
+        if (gesture == QStringLiteral("move")) {
+            drag(onCaption, onCaption + shift);
+        } else if (gesture == QStringLiteral("copy")) {
+            drag(onCaption, onCaption + shift, Qt::ControlModifier);
+        } else {
+            const QPoint grip(painted.center().x(), painted.top());
+            drag(grip, grip - QPoint(0, 60));
+        }
+
+        const QMap<QString, ReminderRow> after = reminderRows();
+        QString moved = targetKey;
+        if (gesture == QStringLiteral("copy")) {
+            QCOMPARE(after.size(), before.size() + 1);
+            const QStringList keys = after.keys();
+            const auto copy = std::find_if(keys.cbegin(), keys.cend(), [&](const QString& key) {
+                return !before.contains(key);
+            });
+            QVERIFY(copy != keys.cend());
+            moved = *copy;
+            QCOMPARE(after.value(moved).caption, target);
+            // The original keeps its time and its reminder.
+            QCOMPARE(after.value(targetKey).start, before.value(targetKey).start);
+            QCOMPARE(after.value(targetKey).reminder, before.value(targetKey).reminder);
+        }
+        const ReminderRow row = after.value(moved);
+        QVERIFY2(row.start != before.value(targetKey).start, "the start did not change");
+        QVERIFY2(row.options & 4, "the reminder was switched off");
+        QCOMPARE(row.reminder, row.start.addSecs(-60 * kReminderMinutes));
     }
 
     // A read-only resource refuses every gesture that would write its events or cells, each

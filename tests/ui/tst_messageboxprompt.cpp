@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +58,46 @@ private Q_SLOTS:
         QCOMPARE(prompt.buttonNamed(pressed), answer);
         QCOMPARE(prompt.buttonNamed(QStringLiteral("&Cancel")), ui::PromptButton::Cancel);
         QCOMPARE(prompt.buttonNamed(QStringLiteral("OK")), ui::PromptButton::None);
+    }
+
+    // A question about one of several items shows them in a list between its text and its
+    // buttons; the item picked there is the one answered.
+    void choices() {
+        ui::Prompt prompt;
+        prompt.text = QStringLiteral("Move them where?");
+        prompt.icon = ui::PromptIcon::Confirmation;
+        prompt.buttons = ui::PromptButton::Yes | ui::PromptButton::Cancel;
+        prompt.buttonTexts = {{ui::PromptButton::Yes, QStringLiteral("&Move")}};
+        prompt.choices = {QStringLiteral("Room 1"), QStringLiteral("Room 2"),
+                          QStringLiteral("Room 3")};
+        QStringList offered;
+        bool between = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            auto* list = box->findChild<QComboBox*>(QStringLiteral("choices"));
+            if (!list || !list->isVisible()) {
+                box->reject();
+                return;
+            }
+            for (int i = 0; i < list->count(); ++i)
+                offered << list->itemText(i);
+            const auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QAbstractButton* move = box->button(QMessageBox::Yes);
+            between = text && move &&
+                      list->mapTo(box, QPoint(0, 0)).y() >=
+                          text->mapTo(box, QPoint(0, text->height())).y() &&
+                      list->mapTo(box, QPoint(0, list->height())).y() <=
+                          move->mapTo(box, QPoint(0, 0)).y();
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::mouseClick(move, Qt::LeftButton);
+        });
+        QCOMPARE(ui::PromptService::ask(prompt), ui::PromptButton::Yes);
+        QCOMPARE(offered, prompt.choices);
+        QVERIFY(between);
+        QCOMPARE(prompt.chosen, 2);
     }
 };
 
