@@ -110,6 +110,25 @@ void TEventEditorForm::LoadEventValuesIntoControls() {
     BuildCustomFieldsPanel();
 }
 
+void TEventEditorForm::reloadEventValues() {
+    EventEditorForm::reloadEventValues();
+    if (event() == nullptr)
+        return;
+    editLocation->setEditText(event()->location());
+    fillResourceList();
+}
+
+QList<scheduler::EventEditorForm::EditorValue> TEventEditorForm::editorValues() const {
+    QList<EditorValue> values = EventEditorForm::editorValues();
+    for (EditorValue& value : values) {
+        if (value.controls.contains(teLocation))
+            value.controls = {editLocation};
+        else if (value.controls.contains(cbResources))
+            value = {QStringLiteral("Resources"), {cbResource}};
+    }
+    return values;
+}
+
 void TEventEditorForm::fillLocationList() {
     editLocation->clear();
     if (!dataModule_)
@@ -323,6 +342,9 @@ void TEventEditorForm::createCopies() {
     // An occurrence of a series is copied as a plain event; a series as a series.
     const bool occurrence = type == TcxEventType::etOccurrence || type == TcxEventType::etCustom;
     for (int resource : targets) {
+        // A copy written before a later one failed is not written again at the next OK.
+        if (copiedResourceIDs_.contains(resource))
+            continue;
         SchedulerEvent* copy = s->createEvent();
         copy->BeginEditing();
         try {
@@ -350,7 +372,13 @@ void TEventEditorForm::createCopies() {
             copy->CancelEditing();
             throw;
         }
-        copy->EndEditing();
+        try {
+            copy->EndEditing();
+        } catch (...) {
+            copy->CancelEditing();  // the copy that could not be written is dropped
+            throw;
+        }
+        copiedResourceIDs_ << resource;
     }
 }
 
@@ -394,9 +422,12 @@ void TEventEditorForm::FormClose() {
                 mru->edit();
             mru->fieldByName(QStringLiteral("Location")).setValue(items.join(QLatin1Char('\n')));
             mru->post();
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
             mru->cancel();
-            dataModule_->ReopenDataSet(mru);
+            // Without a connection the list waits for the next close; the event's save says
+            // what happened.
+            if (!e.isConnectionLost())
+                dataModule_->ReopenDataSet(mru);
         }
     });
 }

@@ -61,6 +61,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QList<EditorValue> editorValues() const override;
+    void reloadEventValues() override;
 
 private:
     // Editors and the separator end where the message box ends.
@@ -75,6 +77,7 @@ private:
     QPointer<TfrmDM> dataModule_;
     CustomFieldsManager* customFields = nullptr;
     QList<int> extraResourceIDs_;
+    QList<int> copiedResourceIDs_;  // copies already written by this dialog
     std::vector<int> editorTypes_;
     std::vector<bool> editorModified_;
     bool loadingFields_ = false;

@@ -11,6 +11,7 @@
 #include "common/variants.h"
 #include "data/schedulerdatamanager.h"
 #include "platform/db/daynumber.h"
+#include "platform/db/rowwriter.h"
 #include "platform/scheduler/eventtypes.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/inifile.h"
@@ -599,9 +600,19 @@ void TfrmDM::SchedulerDataSetPostError(db::DataSet& dataSet, const DatabaseError
     const auto& errors = myCon->errors();
     if (errors.size() != 1 || errors.first().number != DatabaseError::kConcurrencyViolation)
         return;
+    // Read the row first: a row deleted meanwhile has nothing to show, and the caller is told
+    // that it was deleted rather than that it cannot be refreshed.
+    try {
+        RefreshCurrentRecord(&dataSet);
+    } catch (const DatabaseError& e) {
+        if (e.number() != db::kRowDeleted)
+            throw;
+        throw DatabaseError(
+            QStringLiteral("This event has been deleted by another user and cannot be saved."),
+            db::kRowDeleted, e.nativeCode());
+    }
     ui::PromptService::error(
         QStringLiteral("This event has been changed by another user and cannot be saved."));
-    RefreshCurrentRecord(&dataSet);
     action = db::PostErrorAction::Abort;
 }
 

@@ -64,7 +64,8 @@ QSqlQuery RowWriter::readRow(const QString& table, const std::vector<WriteColumn
     QSqlQuery q = connection_.execute(statement.text, statement.bindings, commandName_);
     if (!q.next()) {
         const DatabaseError error(
-            QStringLiteral("Row cannot be located for refreshing. It may have been deleted."));
+            QStringLiteral("Row cannot be located for refreshing. It may have been deleted."),
+            kRowDeleted, QStringLiteral("0x80040E23"));
         connection_.reportError(error);
         throw error;
     }

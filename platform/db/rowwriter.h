@@ -16,6 +16,10 @@ namespace db {
 
 class Connection;
 
+// The number of the error a re-read raises when its row is not there any more (deleted
+// meanwhile).
+inline constexpr quint32 kRowDeleted = 0x80040E23u;
+
 // The error for a conditioned single-row write that did not change exactly one row: none is the
 // concurrency conflict (another workstation changed or deleted the row); an unknown count (-1)
 // or several rows cannot confirm the write and name the statement.

@@ -8,9 +8,11 @@
 #include "schedulermenus.h"
 #include "schedulertime.h"
 
+#include "platform/db/errors.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/promptservice.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,8 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTimeEdit>
@@ -27,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace scheduler {
@@ -46,6 +51,108 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const c
 template <typename F>
 auto reporting(F f) {
     return [f = std::move(f)] { ui::reportErrors(f); };
+}
+
+// The data module has said why and read the stored row into the event.
+class SaveRefused : public AgendixError {
+public:
+    SaveRefused()
+        : AgendixError(
+              QStringLiteral("This event has been changed by another user and cannot be saved.")) {}
+};
+
+// The subject and times of an event the user is told about, e.g. "Planning, 3/3/25 10:00 AM -
+// 11:00 AM".
+QString describeOccurrence(const SchedulerEventOccurrence& o, const QLocale& locale) {
+    const QString subject =
+        o.event->caption().isEmpty() ? QStringLiteral("Untitled") : o.event->caption();
+    const QDateTime start = localDateTimeFromWall(o.startWall);
+    QDateTime finish = localDateTimeFromWall(std::max(o.startWall, o.finishWall));
+    QString when;
+    if (o.event->isAllDay()) {
+        // The last day, not the midnight after it.
+        if (finish > start)
+            finish = finish.addMSecs(-1);
+        when = locale.toString(start.date(), QLocale::ShortFormat);
+        if (finish.date() != start.date())
+            when += QStringLiteral(" - ") + locale.toString(finish.date(), QLocale::ShortFormat);
+    } else {
+        when = locale.toString(start, QLocale::ShortFormat) + QStringLiteral(" - ") +
+               (finish.date() == start.date() ? locale.toString(finish.time(), QLocale::ShortFormat)
+                                              : locale.toString(finish, QLocale::ShortFormat));
+    }
+    return subject + QStringLiteral(", ") + when;
+}
+
+// What a control holds, to compare and to put back.
+QVariant stateOf(const QWidget* w) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return e->toPlainText();
+    if (const auto* e = qobject_cast<const QDateTimeEdit*>(w))
+        return e->dateTime();
+    if (const auto* e = qobject_cast<const QSpinBox*>(w))
+        return e->value();
+    if (const auto* e = qobject_cast<const QAbstractButton*>(w))
+        return e->isChecked();
+    if (const auto* e = qobject_cast<const QComboBox*>(w)) {
+        QVariantList checks;
+        for (int row = 0; row < e->count(); ++row)
+            checks << e->itemData(row, Qt::CheckStateRole);
+        return QVariantList{e->currentIndex(), e->currentText(), checks};
+    }
+    return {};
+}
+
+void setState(QWidget* w, const QVariant& state) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(state.toString());
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        e->setPlainText(state.toString());
+    } else if (auto* e = qobject_cast<QDateTimeEdit*>(w)) {
+        e->setDateTime(state.toDateTime());
+    } else if (auto* e = qobject_cast<QSpinBox*>(w)) {
+        e->setValue(state.toInt());
+    } else if (auto* e = qobject_cast<QAbstractButton*>(w)) {
+        e->setChecked(state.toBool());
+    } else if (auto* e = qobject_cast<QComboBox*>(w)) {
+        const QVariantList parts = state.toList();
+        if (parts.size() != 3)
+            return;
+        e->setCurrentIndex(parts[0].toInt());
+        if (e->isEditable())
+            e->setEditText(parts[1].toString());
+        const QVariantList checks = parts[2].toList();
+        for (int row = 0; row < std::min<int>(e->count(), int(checks.size())); ++row) {
+            if (checks[row].isValid())
+                e->setItemData(row, checks[row], Qt::CheckStateRole);
+        }
+        e->update();
+    }
+}
+
+// What a control shows, in words.
+QString shownText(const QWidget* w) {
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return e->toPlainText().section(QLatin1Char('\n'), 0, 0);
+    if (const auto* e = qobject_cast<const QAbstractButton*>(w))
+        return e->isChecked() ? QStringLiteral("yes") : QStringLiteral("no");
+    if (const auto* e = qobject_cast<const QComboBox*>(w)) {
+        QStringList checked;
+        for (int row = 0; row < e->count(); ++row) {
+            if (e->itemData(row, Qt::CheckStateRole).toInt() == Qt::Checked)
+                checked << e->itemText(row);
+        }
+        if (e->count() > 0 && e->itemData(0, Qt::CheckStateRole).isValid())
+            return checked.join(QStringLiteral(", "));
+        return e->currentText();
+    }
+    if (const auto* e = qobject_cast<const QAbstractSpinBox*>(w))
+        return e->text();
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    return {};
 }
 
 }  // namespace
@@ -147,9 +254,14 @@ void EventEditorForm::buildControls() {
 
     lblConflicts = new QLabel(QStringLiteral("Conflicts with another event."), this);
     lblConflicts->setObjectName(QStringLiteral("lblConflicts"));
-    updateNoticeColour();
     lblConflicts->hide();
     formLayout_->addWidget(lblConflicts);
+    lblSaveRefused = new QLabel(this);
+    lblSaveRefused->setObjectName(QStringLiteral("lblSaveRefused"));
+    lblSaveRefused->setWordWrap(true);
+    lblSaveRefused->hide();
+    formLayout_->addWidget(lblSaveRefused);
+    updateNoticeColour();
 
     meMessage = new QPlainTextEdit(this);
     meMessage->setObjectName(QStringLiteral("meMessage"));
@@ -242,9 +354,18 @@ void EventEditorForm::initialize() {
     }
     loading_ = false;
     modified_ = false;
+    loadedStates_ = controlStates();
 }
 
 void EventEditorForm::LoadEventValuesIntoControls() {
+    loadStandardValues();
+}
+
+void EventEditorForm::reloadEventValues() {
+    loadStandardValues();
+}
+
+void EventEditorForm::loadStandardValues() {
     if (!event_)
         return;
     const SchedulerEvent& e = *event_;
@@ -373,9 +494,99 @@ void EventEditorForm::SaveChanges() {
         return;
     UpdateEventValuesFromControls();
     if (request_.newEvent || modified_) {
-        event_->EndEditing();
+        if (!event_->EndEditing())
+            throw SaveRefused();
         saved_ = true;
     }
+}
+
+bool EventEditorForm::saveOnClose() {
+    try {
+        SaveChanges();
+        return true;
+    } catch (const SaveRefused&) {
+        ui::reportErrors([this] { takeOtherUsersValues(); });
+    } catch (...) {
+        ui::showCurrentException();
+    }
+    // The working copy again, for the next OK; Cancel drops it.
+    if (event_ && !event_->isEditing())
+        event_->BeginEditing();
+    return false;
+}
+
+QList<EventEditorForm::EditorValue> EventEditorForm::editorValues() const {
+    return {{QStringLiteral("Subject"), {teSubject}},
+            {QStringLiteral("Location"), {teLocation}},
+            {QStringLiteral("Label"), {cbLabel}},
+            {QStringLiteral("Start time"), {deStart, teStart}},
+            {QStringLiteral("End time"), {deEnd, teEnd}},
+            {QStringLiteral("All day event"), {cbAllDayEvent}},
+            {QStringLiteral("Reminder"), {cbReminder, seReminderMinutes}},
+            {QStringLiteral("Show time as"), {cbShowTimeAs}},
+            {QStringLiteral("Resource"), {cbResources}},
+            {QStringLiteral("Message"), {meMessage}}};
+}
+
+QList<QVariant> EventEditorForm::controlStates() const {
+    QList<QVariant> states;
+    for (const EditorValue& value : editorValues()) {
+        for (const QWidget* control : value.controls)
+            states << stateOf(control);
+    }
+    return states;
+}
+
+void EventEditorForm::takeOtherUsersValues() {
+    if (!event_)
+        return;
+    const QList<QVariant> mine = controlStates();
+    QStringList listed;
+    bool keptMine = false;
+    QList<QVariant> theirs;
+    {
+        const bool wasLoading = std::exchange(loading_, true);
+        const auto restore = qScopeGuard([this, wasLoading] { loading_ = wasLoading; });
+        reloadEventValues();
+        theirs = controlStates();
+        qsizetype at = 0;
+        for (const EditorValue& value : editorValues()) {
+            const qsizetype count = value.controls.size();
+            const QList<QVariant> loaded = loadedStates_.mid(at, count);
+            const QList<QVariant> yours = mine.mid(at, count);
+            const QList<QVariant> stored = theirs.mid(at, count);
+            if (stored != loaded) {
+                QStringList shown;
+                for (const QWidget* control : value.controls) {
+                    if (!control->isHidden())
+                        shown << shownText(control);
+                }
+                listed << QStringLiteral("%1: %2").arg(value.caption, shown.join(QLatin1Char(' ')));
+            }
+            // Where the user changed a value, the user's stays and theirs is only listed.
+            if (yours != loaded) {
+                for (qsizetype i = 0; i < count; ++i)
+                    setState(value.controls[i], yours[i]);
+                keptMine = keptMine || yours != stored;
+            }
+            at += count;
+        }
+    }
+    loadedStates_ = theirs;
+    modified_ = keptMine;
+    lastStartWall_ = startWallFromControls();
+    allDayToggled();
+    updateConflicts();
+    QString text = QStringLiteral("Another user changed this event meanwhile.");
+    if (!listed.isEmpty())
+        text += QStringLiteral(" Their values: ") + listed.join(QStringLiteral("; ")) +
+                QLatin1Char('.');
+    if (keptMine)
+        text += QStringLiteral(
+            " Your changes are kept: OK saves them over theirs, Cancel "
+            "keeps theirs.");
+    lblSaveRefused->setText(text);
+    lblSaveRefused->show();
 }
 
 void EventEditorForm::SetReadOnly(bool readOnly) {
@@ -397,24 +608,24 @@ void EventEditorForm::SetReadOnly(bool readOnly) {
 
 int EventEditorForm::ShowModal() {
     pnlResource->setVisible(resourcePanelVisible_);
-    const int result = exec();
-    if (result == Accepted && !readOnly_ && event_)
-        SaveChanges();
-    return result;
+    return exec();
 }
 
 void EventEditorForm::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && lblConflicts)
+    if (event->type() == QEvent::PaletteChange && lblConflicts && lblSaveRefused)
         updateNoticeColour();
 }
 
 // A warning red that reads on the window's background, light or dark.
 void EventEditorForm::updateNoticeColour() {
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    QPalette p = lblConflicts->palette();
-    p.setColor(QPalette::WindowText, dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x00));
-    lblConflicts->setPalette(p);
+    for (QLabel* notice : {lblConflicts, lblSaveRefused}) {
+        QPalette p = notice->palette();
+        p.setColor(QPalette::WindowText,
+                   dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x00));
+        notice->setPalette(p);
+    }
 }
 
 void EventEditorForm::showEvent(QShowEvent* event) {
@@ -473,7 +684,7 @@ void EventEditorForm::updateRecurrenceDescription() {
 }
 
 void EventEditorForm::updateConflicts() {
-    bool conflict = false;
+    std::optional<SchedulerEventOccurrence> conflict;
     const QVariant resource = cbResources->currentData();
     if (event_ && storage_ && resource.isValid() && !resource.isNull()) {
         const qint64 start = startWallFromControls();
@@ -490,12 +701,15 @@ void EventEditorForm::updateConflicts() {
                 o.recurrenceIndex == e.recurrenceIndex())
                 continue;
             if (o.startWall < finish && o.finishWall > start) {
-                conflict = true;
+                conflict = o;
                 break;
             }
         }
     }
-    lblConflicts->setVisible(conflict);
+    if (conflict)
+        lblConflicts->setText(QStringLiteral("Conflicts with another event: %1.")
+                                  .arg(describeOccurrence(*conflict, locale())));
+    lblConflicts->setVisible(conflict.has_value());
 }
 
 void EventEditorForm::FormCloseQuery(bool& canClose) {
@@ -518,6 +732,8 @@ void EventEditorForm::done(int result) {
     if (!canClose)
         return;
     FormClose();
+    if (result == Accepted && !readOnly_ && event_ && !saveOnClose())
+        return;
     QDialog::done(result);
 }
 

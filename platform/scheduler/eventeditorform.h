@@ -3,7 +3,10 @@
 #include "schedulerstorage.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -48,8 +51,8 @@ inline EventEditorFactory cxEventEditorClass;
 //
 // Virtual calls cannot reach a derived form from this constructor, so opening takes two steps:
 // construct, then initialize() (which loads the controls once), then SetReadOnly() and
-// ShowModal(). While the dialog closes, FormCloseQuery() and then FormClose() run; when the
-// modal loop ends with OK, ShowModal() calls SaveChanges() before it returns.
+// ShowModal(). While the dialog closes, FormCloseQuery() and then FormClose() run; closing with
+// OK then calls SaveChanges(), and the dialog closes only once the save succeeded.
 class EventEditorForm : public QDialog {
     Q_OBJECT
 public:
@@ -59,12 +62,13 @@ public:
     // Loads the event into the controls; the opener calls it once, right after construction.
     void initialize();
 
-    // Runs the modal loop and returns its result; on OK the changes are saved first (not in
-    // read-only mode).
+    // Runs the modal loop and returns its result; OK has saved the changes (not in read-only
+    // mode).
     virtual int ShowModal();
     virtual void LoadEventValuesIntoControls();
     virtual void UpdateEventValuesFromControls();
-    // Takes the values from the controls and posts the event when it is new or modified.
+    // Takes the values from the controls and posts the event when it is new or modified; throws
+    // when the post fails or is refused.
     virtual void SaveChanges();
     virtual void SetReadOnly(bool readOnly);
     // Runs while the dialog closes; clear canClose to keep it open. The base refuses an OK
@@ -101,8 +105,16 @@ public:
     qint64 startWallFromControls() const;
     qint64 finishWallFromControls() const;
 
-    // Closing with OK or Cancel goes through FormCloseQuery() and FormClose().
+    // Closing with OK or Cancel goes through FormCloseQuery() and FormClose(); OK then saves,
+    // and a save that fails keeps the dialog open with the user's values.
     void done(int result) override;
+
+    // One value the dialog shows, for telling the user's changes from another user's after a
+    // refused save: its caption and the controls that hold it.
+    struct EditorValue {
+        QString caption;
+        QList<QWidget*> controls;
+    };
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,6 +126,14 @@ protected:
     void updateRecurrenceDescription();
     // Shows or hides the notice that the event overlaps another event of its resource.
     void updateConflicts();
+    // The values of the dialog in the order they are listed to the user; a derived form puts
+    // its own controls in place of those it replaced.
+    virtual QList<EditorValue> editorValues() const;
+    // Puts the event's values into the controls again, as LoadEventValuesIntoControls() does,
+    // without building anything twice.
+    virtual void reloadEventValues();
+    // The base form's controls filled from the event.
+    void loadStandardValues();
 
     QLineEdit* teSubject = nullptr;
     QLineEdit* teLocation = nullptr;
@@ -133,6 +153,7 @@ protected:
     QPushButton* btnRecurrence = nullptr;
     QLabel* lblRecurrence = nullptr;
     QLabel* lblConflicts = nullptr;
+    QLabel* lblSaveRefused = nullptr;  // another user's values after a refused save
     QPushButton* btnDelete = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -145,6 +166,12 @@ private:
     void deleteClicked();
     void fillResources();
     void setTimesIntoControls(qint64 start, qint64 finish, bool allDay);
+    // Saves on OK; false, with the dialog ready for another try, when the save failed.
+    bool saveOnClose();
+    // After a save refused over another user's change: their values where the user changed
+    // nothing, the user's elsewhere, and theirs listed beside.
+    void takeOtherUsersValues();
+    QList<QVariant> controlStates() const;
 
     EventEditorRequest request_;
     SchedulerEvent* event_ = nullptr;
@@ -159,7 +186,8 @@ private:
     bool shownOnce_ = false;
     bool resourcePanelVisible_ = true;
     int closingResult_ = Rejected;
-    qint64 lastStartWall_ = 0;  // where the start stood before the user moved it
+    qint64 lastStartWall_ = 0;      // where the start stood before the user moved it
+    QList<QVariant> loadedStates_;  // the controls as loaded from the stored event
 };
 
 }  // namespace scheduler

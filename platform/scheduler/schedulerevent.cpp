@@ -324,15 +324,14 @@ void SchedulerEvent::BeginEditing() {
     }
 }
 
-void SchedulerEvent::EndEditing() {
+bool SchedulerEvent::EndEditing() {
     if (editCount_ == 0)
-        return;
+        return true;
     if (--editCount_ > 0)
-        return;
-    if (extra_)
-        extra_->snapshot.reset();
+        return true;
+    std::unique_ptr<SchedulerEvent> before = extra_ ? std::move(extra_->snapshot) : nullptr;
     // Last: the storage may reload its events once the edit is written.
-    storage_->eventEditEnded(this);
+    return storage_->eventEditEnded(this, std::move(before));
 }
 
 void SchedulerEvent::CancelEditing() {

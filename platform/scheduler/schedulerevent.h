@@ -120,7 +120,9 @@ public:
     // Edit bracket: changes inside it are written with one post when the outermost bracket
     // ends. Without a bracket every change posts at once.
     void BeginEditing();
-    void EndEditing();
+    // Writes the changes; false when the write was refused (the event then holds the stored
+    // row). When the write fails, a stored event gets back the values it had before the bracket.
+    bool EndEditing();
     // Drops the changes made since the outermost BeginEditing(). A new event that has not been
     // posted is dropped altogether (and destroyed).
     void CancelEditing();

@@ -198,7 +198,8 @@ bool SchedulerEventActions::runEditor(SchedulerEvent* event, bool readOnly, bool
     const bool saved = form->isSaved();
     const bool deleted = form->isDeleted();
     form.reset();
-    if (!saved && !deleted)
+    // The working copy of an editor closed without saving, or opened again after a failed save.
+    if (!deleted && event->isEditing())
         event->CancelEditing();
     return saved || deleted;
 }

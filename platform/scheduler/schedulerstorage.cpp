@@ -665,14 +665,14 @@ void SchedulerStorage::writeEvent(SchedulerEvent& e, bool inserting) const {
     }
 }
 
-void SchedulerStorage::postEvent(SchedulerEvent* event) {
+bool SchedulerStorage::postEvent(SchedulerEvent* event) {
     if (event == nullptr || event->storage_ != this)
         throw AgendixError(QStringLiteral("The event does not belong to this storage."));
     if (!events_ || !events_->isActive())
         throw AgendixError(QStringLiteral("The scheduler storage has no open events dataset."));
     const bool inserting = !event->isStored();
     if (!inserting && event->dirty_ == 0)
-        return;
+        return true;
     db::DataSet& ds = *events_;
     if (inserting)
         Q_EMIT eventInserting(event);
@@ -705,6 +705,9 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
             if (onRow || locateEvent(*event)) {
                 readEvent(*event, columns, ds.recNo() - 1);
                 event->rowHint_ = ds.recNo() - 1;
+                // A refused change is gone: the event is the stored row again.
+                if (!posted)
+                    event->dirty_ = 0;
             }
         }
     }
@@ -725,6 +728,7 @@ void SchedulerStorage::postEvent(SchedulerEvent* event) {
         reloadEvents();
     else
         notifyEvents();
+    return posted;
 }
 
 void SchedulerStorage::removeFromList(SchedulerEvent* event) {
@@ -830,8 +834,26 @@ void SchedulerStorage::eventEditStarted() {
     ++editingEvents_;
 }
 
-void SchedulerStorage::eventEditEnded(SchedulerEvent* event) {
-    closingAfter([&] { postEvent(event); }, [this] { eventEditFinished(); });
+bool SchedulerStorage::eventEditEnded(SchedulerEvent* event,
+                                      std::unique_ptr<SchedulerEvent> before) {
+    bool posted = false;
+    closingAfter(
+        [&] {
+            try {
+                posted = postEvent(event);
+            } catch (...) {
+                // A stored event goes back to the values the database holds, so that the views
+                // show what is stored; whoever ended the bracket still has the values it wanted.
+                if (before && event->isStored()) {
+                    event->copyFrom(*before);
+                    event->dirty_ = before->dirty_;
+                    notifyEvents();
+                }
+                throw;
+            }
+        },
+        [this] { eventEditFinished(); });
+    return posted;
 }
 
 void SchedulerStorage::eventEditCancelled(SchedulerEvent* event, bool wasEditing) {

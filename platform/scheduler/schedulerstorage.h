@@ -131,8 +131,10 @@ public:
     // A new event with a new GUID, not yet stored: fill it, then post it with EndEditing() (or
     // postEvent()). The storage owns it; CancelEditing() on it drops it.
     SchedulerEvent* createEvent();
-    // Writes the event's pending changes (an insert for a new event).
-    void postEvent(SchedulerEvent* event);
+    // Writes the event's pending changes (an insert for a new event). False when the dataset's
+    // post handler refused the write (a change made meanwhile elsewhere): the event then holds
+    // the row as the handler read it again.
+    bool postEvent(SchedulerEvent* event);
     // Deletes the event's row; for a pattern, the rows of its chain go first. The event object
     // is destroyed.
     void deleteEvent(SchedulerEvent* event);
@@ -210,7 +212,9 @@ private:
     bool locateEvent(const SchedulerEvent& event);
     bool locateEvent(const QUuid& id);
     void eventEditStarted();
-    void eventEditEnded(SchedulerEvent* event);
+    // Posts the event at the end of its edit bracket; `before` holds its values from the start
+    // of the bracket, given back when the post fails.
+    bool eventEditEnded(SchedulerEvent* event, std::unique_ptr<SchedulerEvent> before);
     void eventEditCancelled(SchedulerEvent* event, bool wasEditing);
     void eventEditFinished();
     void notifyEvents();

@@ -1,7 +1,9 @@
 // The main window's dock panels over a real SQLite database: the View commands that show them,
 // the task pad's groups, incremental search and double click, the search result's double
-// click, the folding title bar, the layout kept across starts and the owner of a new event.
+// click, the folding title bar, the layout kept across starts, the owner of a new event and what
+// the task pad shows after a save that failed.
 #include "app/agendixapplication.h"
+#include "app/eventeditorform.h"
 #include "app/listviewfiller.h"
 #include "app/resourcesschedulerform.h"
 #include "app/taskpadmodel.h"
@@ -14,6 +16,9 @@
 #include "search/eventsearchframe.h"
 #include "security/plannersecuritymanager.h"
 #include "tests/scheduler/widgettestsetup.h"
+#include "tests/support/eventloopturn.h"
+#include "tests/support/linkbreaker.h"
+#include "tests/support/pressing.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialog>
@@ -23,6 +28,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -190,6 +197,69 @@ private Q_SLOTS:
         QCOMPARE(form->Scheduler->selectedEvents().size(), 1);
         QCOMPARE(form->Scheduler->selectedEvents().first().event->id(), alphaEvent);
         QVERIFY(prompts.isEmpty());
+    }
+
+    // A save that fails in the editor opened from the task pad keeps the editor open with what
+    // was typed; closed without saving, the task pad and the view show the stored event.
+    void failedSaveShowsTheStoredEvent() {
+        auto form = openForm();
+        QVERIFY(form);
+        const QModelIndex charlie = taskPadRow(*form, QStringLiteral("Charlie review"));
+        QVERIFY(charlie.isValid());
+        testsupport::LinkBreaker breaker({db::Provider::SQLite,
+                                          {},
+                                          folder.dir->filePath(QStringLiteral("Agendix.db")),
+                                          {},
+                                          {},
+                                          5});
+        bool stayedOpen = false;
+        QString kept;
+        testsupport::whenReady(
+            form.get(),
+            [] {
+                return qobject_cast<TEventEditorForm*>(QApplication::activeModalWidget()) !=
+                       nullptr;
+            },
+            [&] {
+                auto* editor = qobject_cast<TEventEditorForm*>(QApplication::activeModalWidget());
+                // Whatever fails below, the editor is closed so that the test goes on.
+                const auto closed = qScopeGuard([editor] {
+                    if (editor->isVisible())
+                        editor->reject();
+                });
+                auto* subject = editor->findChild<QLineEdit*>(QStringLiteral("teSubject"));
+                QTest::mouseClick(subject, Qt::LeftButton);
+                QTest::keyClick(subject, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(subject, QStringLiteral("Charlie moved"));
+                QString error;
+                QVERIFY2(breaker.cut(&error), qPrintable(error));
+                testsupport::pressShown(editor->findChild<QPushButton*>(QStringLiteral("btnOk")));
+                stayedOpen = editor->isVisible();
+                kept = subject->text();
+                QVERIFY2(breaker.restore(&error), qPrintable(error));
+                testsupport::pressShown(
+                    editor->findChild<QPushButton*>(QStringLiteral("btnCancel")));
+            });
+        doubleClick(form->TaskPad, charlie);
+        QCoreApplication::processEvents();
+        QVERIFY(!breaker.isCut());
+        QVERIFY(stayedOpen);
+        QCOMPARE(kept, QStringLiteral("Charlie moved"));
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts.first().startsWith(QStringLiteral("The connection to the database was "
+                                                           "lost: ")),
+                 qPrintable(prompts.first()));
+        QCOMPARE(form->Storage->findEvent(alphaEvent)->caption(), QStringLiteral("Charlie review"));
+        QCOMPARE(taskPadRows(*form),
+                 (QStringList{QStringLiteral("[Alpha]"), QStringLiteral("Charlie review"),
+                              QStringLiteral("Delta plan"), QStringLiteral("[Zulu]"),
+                              QStringLiteral("Bravo call")}));
+        QCOMPARE(station->other()
+                     .scalar(QStringLiteral("SELECT \"Caption\" FROM \"SchedulerTable\" WHERE "
+                                            "\"GUID\" = :g"),
+                             {{QStringLiteral(":g"), alphaEvent.toString(QUuid::WithoutBraces)}})
+                     .toString(),
+                 QStringLiteral("Charlie review"));
     }
 
     // A result of a resource that is not shown: the resource comes into the view, the day of

@@ -1,9 +1,10 @@
 // The program's event editor over real databases: the custom field rows and their layout, the
 // resource check list with the copies it makes, the shared list of recent locations, the check
-// for a ticked resource, values saved without touching the caption, and values or types that
-// cannot be shown.
+// for a ticked resource, values saved without touching the caption, values or types that cannot
+// be shown, and saves the database refuses.
 #include "tests/scheduler/storagefixture.h"
 #include "tests/support/eventdatafixture.h"
+#include "tests/support/linkbreaker.h"
 
 #include "app/eventeditorform.h"
 #include "platform/scheduler/recurrenceinfo.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -547,6 +549,130 @@ private Q_SLOTS:
         const QString freshGuid = fresh->id().toString(QUuid::WithoutBraces);
         QCOMPARE(f.storedValues(freshGuid, contact), QStringList{QStringLiteral("Ann")});
         QCOMPARE(f.storedValues(freshGuid, paid), QStringList{QStringLiteral("1")});
+    }
+
+    // A save refused by the database keeps the editor open with what the user typed and says
+    // why; the storage keeps what is stored. After a change elsewhere the other user's values
+    // are listed and taken where the user changed nothing, and OK saves the user's over them;
+    // after a lost connection OK saves once the database is back; a deleted event says so.
+    void refusedSave_data() {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("captionShown");
+        QTest::addColumn<QString>("captionStored");
+        for (Provider p : testsupport::selectedBackends()) {
+            const QString b = db::providerName(p);
+            QTest::addRow("%s: changed by another user", qPrintable(b))
+                << p << QStringLiteral("changed")
+                << QStringLiteral(
+                       "This event has been changed by another user and cannot be saved.")
+                << QStringLiteral("Board meeting") << QStringLiteral("Budget review");
+            QTest::addRow("%s: deleted by another user", qPrintable(b))
+                << p << QStringLiteral("deleted")
+                << QStringLiteral(
+                       "This event has been deleted by another user and cannot be saved.")
+                << QStringLiteral("Meeting") << QStringLiteral("Meeting");
+            QTest::addRow("%s: connection lost", qPrintable(b))
+                << p << QStringLiteral("lost")
+                << QStringLiteral("The connection to the database was lost: ")
+                << QStringLiteral("Meeting") << QStringLiteral("Budget review");
+        }
+    }
+    void refusedSave() {
+        QFETCH(Provider, provider);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, prompt);
+        QFETCH(QString, captionShown);
+        QFETCH(QString, captionStored);
+        f.setUpDatabase(provider);
+        testsupport::LinkBreaker breaker(f.database->settings());
+        QString reason;
+        if (meanwhile == u"lost" && !breaker.available(&reason))
+            QSKIP(qPrintable(reason));
+        const QString guid = f.addEvent(testsupport::thisMonday(), QStringLiteral("Meeting"));
+        f.start();
+        SchedulerEvent* event = f.eventOf(guid);
+        QVERIFY(event != nullptr);
+        auto form = editor(event);
+        auto* subject = control<QLineEdit>(form.get(), QStringLiteral("teSubject"));
+        auto* message = control<QPlainTextEdit>(form.get(), QStringLiteral("meMessage"));
+        const QString where = QStringLiteral("WHERE %1 = :g").arg(f.q(QStringLiteral("GUID")));
+        const QVariantMap key{{QStringLiteral(":g"), guid}};
+        const int result = run(*form, [&] {
+            // Whatever fails below, the editor is closed so that the test goes on.
+            const auto closed = qScopeGuard([&] {
+                if (form->isVisible())
+                    form->reject();
+            });
+            QTest::mouseClick(subject, Qt::LeftButton);
+            QTest::keyClick(subject, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(subject, QStringLiteral("Budget review"));
+            QTest::mouseClick(message->viewport(), Qt::LeftButton);
+            QTest::keyClicks(message, QStringLiteral("Bring the figures"));
+            QString error;
+            if (meanwhile == u"changed") {
+                f.other->execute(
+                    QStringLiteral("UPDATE %1 SET %2 = :c, %3 = :l ")
+                            .arg(f.table(QStringLiteral("SchedulerTable")),
+                                 f.q(QStringLiteral("Caption")), f.q(QStringLiteral("Location"))) +
+                        where,
+                    {{QStringLiteral(":g"), guid},
+                     {QStringLiteral(":c"), QStringLiteral("Board meeting")},
+                     {QStringLiteral(":l"), QStringLiteral("Hall")}});
+            } else if (meanwhile == u"deleted") {
+                f.other->execute(QStringLiteral("UPDATE %1 SET %2 = 1 ")
+                                         .arg(f.table(QStringLiteral("SchedulerTable")),
+                                              f.q(QStringLiteral("Deleted"))) +
+                                     where,
+                                 key);
+            } else {
+                QVERIFY2(breaker.cut(&error), qPrintable(error));
+            }
+            press(form.get(), "btnOk");
+
+            QVERIFY(form->isVisible());
+            QCOMPARE(prompts.size(), 1);
+            QVERIFY2(prompts.first().startsWith(prompt), qPrintable(prompts.first()));
+            QCOMPARE(subject->text(), QStringLiteral("Budget review"));
+            QCOMPARE(message->toPlainText(), QStringLiteral("Bring the figures"));
+            // What the views and the task pad show is what is stored.
+            QCOMPARE(form->event(), event);
+            QCOMPARE(event->caption(), captionShown);
+            auto* refused = form->findChild<QLabel*>(QStringLiteral("lblSaveRefused"));
+            QCOMPARE(refused != nullptr && refused->isVisible(), meanwhile == u"changed");
+            if (meanwhile == u"changed") {
+                // Theirs beside the user's value; theirs taken where the user changed nothing.
+                QVERIFY2(refused->text().contains(QStringLiteral("Subject: Board meeting")),
+                         qPrintable(refused->text()));
+                QVERIFY2(refused->text().contains(QStringLiteral("Location: Hall")),
+                         qPrintable(refused->text()));
+                QCOMPARE(form->editLocation->currentText(), QStringLiteral("Hall"));
+            }
+            if (meanwhile == u"lost")
+                QVERIFY2(breaker.restore(&error), qPrintable(error));
+            if (meanwhile == u"deleted") {
+                press(form.get(), "btnCancel");
+            } else {
+                press(form.get(), "btnOk");
+                QCOMPARE(prompts.size(), 1);
+            }
+            QVERIFY(!form->isVisible());
+        });
+        QCOMPARE(result, int(meanwhile == u"deleted" ? QDialog::Rejected : QDialog::Accepted));
+        for (const QString& text : std::as_const(prompts))
+            QVERIFY2(!text.contains(QStringLiteral("Row cannot be located")), qPrintable(text));
+        QCOMPARE(f.storedColumn(guid, QStringLiteral("Caption")).toString(), captionStored);
+        if (meanwhile == u"deleted") {
+            QCOMPARE(f.storedColumn(guid, QStringLiteral("Deleted")).toInt(), 1);
+            QCOMPARE(event->caption(), QStringLiteral("Meeting"));
+        } else {
+            QCOMPARE(f.storedColumn(guid, QStringLiteral("Message")).toString(),
+                     QStringLiteral("Bring the figures"));
+            QCOMPARE(f.storedColumn(guid, QStringLiteral("Location")).toString(),
+                     meanwhile == u"changed" ? QStringLiteral("Hall") : QString());
+            QCOMPARE(event->caption(), QStringLiteral("Budget review"));
+        }
     }
 
     // A stored value the editor cannot show leaves it empty; an unknown type is reported and

@@ -552,14 +552,19 @@ private Q_SLOTS:
         eventsA->deleteRecord();
         eventsB->edit();
         eventsB->fieldByName(QStringLiteral("Message")).setValue(QStringLiteral("late"));
-        // The message, then the re-read fails because the row is gone, and that error reaches
-        // the caller with the user's values still in the edit.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, eventsB->post());
-        QCOMPARE(prompts.size(), 2);
-        QCOMPARE(
-            prompts.last(),
-            QStringLiteral("This event has been changed by another user and cannot be saved."));
+        // The re-read finds the row gone: the caller is told that it was deleted, with the
+        // user's values still in the edit, and no message says it was changed.
+        try {
+            eventsB->post();
+            QFAIL("the save of a deleted event did not fail");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.message(), QStringLiteral("This event has been deleted by another user and "
+                                                 "cannot be saved."));
+        }
+        QCOMPARE(prompts.size(), 1);
         QCOMPARE(eventsB->state(), db::DataSetState::Edit);
+        QCOMPARE(eventsB->fieldByName(QStringLiteral("Message")).asString(),
+                 QStringLiteral("late"));
         eventsB->cancel();
         a->RefreshAll();
         QVERIFY(!eventsA->locate(QStringLiteral("GUID"), e2, byGuid));

@@ -589,11 +589,13 @@ private Q_SLOTS:
         const QUuid id = addEvent(
             plainRow(QStringLiteral("Planning"), at(2025, 3, 3, 10), at(2025, 3, 3, 11), 2));
         QList<bool> notice;
+        QString named;
         scriptEditor([&](EventEditorForm* f) {
             auto* label = control<QLabel>(f, "lblConflicts");
             notice << label->isVisible();
             control<QTimeEdit>(f, "teEnd")->setTime(QTime(11, 30));
             notice << label->isVisible();
+            named = label->text();
             // Another resource has no such event.
             auto* resources = control<QComboBox>(f, "cbResources");
             resources->setCurrentIndex(resources->findText(QStringLiteral("Room 1")));
@@ -602,6 +604,16 @@ private Q_SLOTS:
         });
         actions.edit(shown(id), true, false, nullptr);
         QCOMPARE(notice, (QList<bool>{false, true, false}));
+        // The notice says which event: its subject and times.
+        QVERIFY2(named.startsWith(QStringLiteral("Conflicts with another event: Taken, ")),
+                 qPrintable(named));
+        const QLocale locale;
+        QVERIFY2(named.contains(locale.toString(QDate(2025, 3, 3), QLocale::ShortFormat)),
+                 qPrintable(named));
+        QVERIFY2(named.contains(locale.toString(QTime(11, 0), QLocale::ShortFormat)),
+                 qPrintable(named));
+        QVERIFY2(named.contains(locale.toString(QTime(12, 0), QLocale::ShortFormat)),
+                 qPrintable(named));
     }
 
     // The notice stands out from the window behind it under a light and a dark palette.

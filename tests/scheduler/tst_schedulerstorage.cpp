@@ -193,6 +193,34 @@ private Q_SLOTS:
         QCOMPARE(db->stored(id, QStringLiteral("Caption")).toString(), QStringLiteral("Fixed"));
     }
 
+    // A bracket whose post fails gives the event back its stored values, and the views hear of
+    // it: they show what is stored, not the values that could not be written.
+    void failedBracketLeavesTheStoredEvent_data() { backends(); }
+    void failedBracketLeavesTheStoredEvent() {
+        QFETCH(Provider, provider);
+        const QUuid id = setUp(provider);
+        db->events->beforePost.connect([](db::DataSet& ds) {
+            if (ds.fieldByName(QStringLiteral("Caption")).asString().isEmpty())
+                throw AgendixError(QStringLiteral("A caption is required."));
+        });
+        SchedulerEvent* e = storage->findEvent(id);
+        QSignalSpy changed(storage.get(), &SchedulerStorage::eventsChanged);
+        e->BeginEditing();
+        e->setCaption(QString());
+        e->setLocation(QStringLiteral("Annex"));
+        QVERIFY_THROWS_EXCEPTION(AgendixError, e->EndEditing());
+        QVERIFY(!e->isEditing());
+        QCOMPARE(e->caption(), QStringLiteral("Planning"));
+        QCOMPARE(e->location(), QStringLiteral("Hall"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(db->stored(id, QStringLiteral("Location")).toString(), QStringLiteral("Hall"));
+        // Nothing of the failed change is left to be written by the next one.
+        e->setMessage(QStringLiteral("Agenda"));
+        QCOMPARE(db->stored(id, QStringLiteral("Message")).toString(), QStringLiteral("Agenda"));
+        QCOMPARE(db->stored(id, QStringLiteral("Location")).toString(), QStringLiteral("Hall"));
+        QCOMPARE(db->stored(id, QStringLiteral("Caption")).toString(), QStringLiteral("Planning"));
+    }
+
     void reopenDuringPostReloadsAfterIt_data() { backends(); }
     void reopenDuringPostReloadsAfterIt() {
         QFETCH(Provider, provider);
