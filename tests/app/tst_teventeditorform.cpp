@@ -662,6 +662,14 @@ private Q_SLOTS:
         QCOMPARE(result, int(meanwhile == u"deleted" ? QDialog::Rejected : QDialog::Accepted));
         for (const QString& text : std::as_const(prompts))
             QVERIFY2(!text.contains(QStringLiteral("Row cannot be located")), qPrintable(text));
+        if (meanwhile == u"lost") {
+            // A server ends the fixture's own session with the cut: its first command notices
+            // that, the next one reopens.
+            try {
+                f.storedColumn(guid, QStringLiteral("Caption"));
+            } catch (const DatabaseError&) {
+            }
+        }
         QCOMPARE(f.storedColumn(guid, QStringLiteral("Caption")).toString(), captionStored);
         if (meanwhile == u"deleted") {
             QCOMPARE(f.storedColumn(guid, QStringLiteral("Deleted")).toInt(), 1);
