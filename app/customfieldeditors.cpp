@@ -2,9 +2,9 @@
 
 #include "data/customfieldsmanager.h"
 #include "platform/db/errors.h"
+#include "platform/ui/datebox.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QTimeEdit>
@@ -25,13 +25,8 @@ QWidget* create(int typeCode, QWidget* parent) {
         }
         case CustomFieldsManager::YesNo:
             return new QCheckBox(parent);
-        case CustomFieldsManager::Date: {
-            auto* date = new QDateEdit(parent);
-            date->setCalendarPopup(true);
-            // The earliest date stands for no date: the box is then shown empty.
-            date->setSpecialValueText(QStringLiteral(" "));
-            return date;
-        }
+        case CustomFieldsManager::Date:
+            return new ui::DateBox(parent);
         case CustomFieldsManager::Time: {
             auto* time = new QTimeEdit(parent);
             time->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -64,11 +59,10 @@ void setValue(QWidget* editor, int typeCode, const QVariant& value) {
             static_cast<QCheckBox*>(editor)->setChecked(!empty && value.toBool());
             return;
         case CustomFieldsManager::Date: {
-            auto* edit = static_cast<QDateEdit*>(editor);
             QDate date = empty ? QDate() : value.toDate();
             if (!empty && !date.isValid())
                 date = value.toDateTime().date();
-            edit->setDate(date.isValid() ? date : edit->minimumDate());
+            static_cast<ui::DateBox*>(editor)->setDate(date);
             return;
         }
         case CustomFieldsManager::Time: {
@@ -95,8 +89,13 @@ QVariant value(const QWidget* editor, int typeCode) {
         case CustomFieldsManager::YesNo:
             return static_cast<const QCheckBox*>(editor)->isChecked();
         case CustomFieldsManager::Date: {
-            auto* edit = static_cast<const QDateEdit*>(editor);
-            return edit->date() == edit->minimumDate() ? QVariant() : QVariant(edit->date());
+            auto* edit = static_cast<const ui::DateBox*>(editor);
+            if (!edit->hasAcceptableInput())
+                throw AgendixError(QStringLiteral("\"%1\" is not a date.")
+                                       .arg(edit->lineEdit()->text().trimmed()));
+            const QDate date =
+                ui::DateBox::parse(edit->lineEdit()->text(), edit->locale(), QDate::currentDate());
+            return date.isValid() ? QVariant(date) : QVariant();
         }
         case CustomFieldsManager::Time: {
             auto* edit = static_cast<const QTimeEdit*>(editor);
@@ -114,7 +113,12 @@ void watch(QWidget* editor, QObject* context, const std::function<void()>& chang
         QObject::connect(spin, &QDoubleSpinBox::textChanged, context, changed);
     else if (auto* check = qobject_cast<QCheckBox*>(editor))
         QObject::connect(check, &QCheckBox::toggled, context, changed);
-    else if (auto* dateTime = qobject_cast<QDateTimeEdit*>(editor))
+    else if (auto* date = qobject_cast<ui::DateBox*>(editor)) {
+        // Typing counts before it is read, so that text which is no date is refused, not
+        // dropped.
+        QObject::connect(date, &ui::DateBox::dateChanged, context, changed);
+        QObject::connect(date->lineEdit(), &QLineEdit::textEdited, context, changed);
+    } else if (auto* dateTime = qobject_cast<QDateTimeEdit*>(editor))
         QObject::connect(dateTime, &QDateTimeEdit::dateTimeChanged, context, changed);
 }
 

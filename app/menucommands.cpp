@@ -9,6 +9,7 @@
 
 #include "data/frmdm.h"
 #include "platform/scheduler/schedulerstorage.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/promptservice.h"
 #include "security/plannerformpolicy.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>

@@ -390,6 +390,13 @@ void TResourcesSchedulerForm::showEvent(QShowEvent* event) {
     if (placed_)
         return;
     placed_ = true;
+    // Panels left floating come back in front of the window, which is mapped after them.
+    QTimer::singleShot(0, this, [this] {
+        for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+            if (dock->isFloating() && dock->isVisible())
+                dock->raise();
+        }
+    });
     // What "Restore" brings back: the work area of the window's monitor, 64 pixels in.
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry().adjusted(64, 64, -64, -64);
@@ -404,8 +411,13 @@ void TResourcesSchedulerForm::RestoreLayout() {
     ui::IniFile layout(layoutFileName);
     scheduler::restoreSchedulerLayout(*Scheduler, layout);
     const QString state = layout.readString(kLayoutSection, QStringLiteral("State"), {});
-    if (!state.isEmpty())
+    if (!state.isEmpty()) {
+        // The panels' sizes are fitted into the window's size at this moment: at its first,
+        // small size they would be squeezed and stay so once it is maximized.
+        if (const QScreen* screen = this->screen(); screen && !isVisible())
+            resize(screen->availableGeometry().size());
         restoreState(QByteArray::fromBase64(state.toLatin1()));
+    }
     layoutRestored_ = true;
     // The check marks tell what the restored view shows.
     SyncViewChecks();

@@ -23,7 +23,6 @@ class CustomFieldsManager;
 class ListViewFiller;
 class QAction;
 class QActionGroup;
-class QDateEdit;
 class QDockWidget;
 class QListWidget;
 class QListWidgetItem;
@@ -53,8 +52,9 @@ namespace security {
 class LoginDlg;
 }
 namespace ui {
+class DateBox;
 class IniFile;
-}
+}  // namespace ui
 struct FileLocations;
 
 // The main window: owns the settings file, creates the data module, has it connect, runs the
@@ -277,7 +277,7 @@ public:
     QAction* bbViewResources = nullptr;
     QAction* btnReminders = nullptr;
     QAction* bbAllResources = nullptr;
-    QDateEdit* barDate = nullptr;
+    ui::DateBox* barDate = nullptr;
     QDockWidget* dpResources = nullptr;
     QListWidget* ResourcesListView = nullptr;
     int basePanelCount = StatusPanels::basePanelCount;

@@ -9,11 +9,11 @@
 #include "data/schedulerdatamanager.h"
 #include "platform/scheduler/datenavigator.h"
 #include "platform/scheduler/schedulercontrol.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/errorreport.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDateEdit>
 #include <QDockWidget>
 #include <QListWidget>
 #include <QMenu>
@@ -154,15 +154,14 @@ void TResourcesSchedulerForm::CreateViewCommands(QMenu* view, QMenu* navigation)
                             bbNextMonth, bbPreviousMonth});
 
     // The date box: a date chosen or typed (once the typing is finished) shows that day.
-    barDate = new QDateEdit(this);
+    barDate = new ui::DateBox(this);
     barDate->setObjectName(QStringLiteral("barDate"));
-    barDate->setCalendarPopup(true);
-    barDate->setKeyboardTracking(false);
+    barDate->setEmptyAllowed(false);
     barDate->setToolTip(QStringLiteral("Date"));
     barDate->setStatusTip(QStringLiteral("Date"));
     barDate->setMinimumWidth(100);
-    barDate->setDate(Scheduler->selectedDays().value(0, QDate::currentDate()));
-    connect(barDate, &QDateEdit::dateChanged, this,
+    barDate->setDate(Scheduler->date());
+    connect(barDate, &ui::DateBox::dateChanged, this,
             [this] { ui::reportErrors([this] { barDateChange(); }); });
     // The date box's entry in the menu: it takes the user to the box.
     QAction* goToDate = command(this, "barDate", QStringLiteral("&Date"), QStringLiteral("Date"),
@@ -234,20 +233,22 @@ void TResourcesSchedulerForm::SyncViewChecks() {
 void TResourcesSchedulerForm::ViewModeClick(int number) {
     Scheduler->BeginUpdate();
     const auto end = qScopeGuard([this] { Scheduler->EndUpdate(); });
-    const QList<QDate> days = Scheduler->selectedDays();
+    // Every view shows the day the user is on (a month view's first day is mostly in the month
+    // before, so "the first selected day" would leave it).
+    const QDate day = Scheduler->date();
     switch (number) {
         case 0:
-            Scheduler->selectDays(days.first(), days.first(), true);
+            Scheduler->selectDays(day, day, true);
             Scheduler->activateDayView();
             break;
         case 1:
-            Scheduler->selectWorkDays(days.first());
+            Scheduler->selectWorkDays(day);
             break;
         case 2:
             Scheduler->activateWeekView();
             break;
         case 3:
-            Scheduler->goToDate(viewnavigation::middleDay(days), SchedulerViewType::Month);
+            Scheduler->goToDate(day, SchedulerViewType::Month);
             break;
         default:
             break;
@@ -314,15 +315,18 @@ void TResourcesSchedulerForm::bbNextMonthClick() {
 }
 
 void TResourcesSchedulerForm::barDateChange() {
-    Scheduler->goToDate(barDate->date(), SchedulerViewType::Day);
+    // The typed or chosen day in the view the user has.
+    Scheduler->goToDate(barDate->date(), Scheduler->viewType());
 }
 
 // --- the loaded range ---
 
 void TResourcesSchedulerForm::SchedulerDateNavigatorSelectionChanged(QDate first, QDate last) {
     {
+        // The day the user is on, which a month view's first day is not.
+        const QDate shown = Scheduler->date();
         const QSignalBlocker quiet(barDate);
-        barDate->setDate(first);
+        barDate->setDate(shown >= first && shown <= last ? shown : first);
     }
     const Qt::DayOfWeek weekStart =
         Qt::DayOfWeek(Scheduler->dateNavigator()->firstDate().dayOfWeek());

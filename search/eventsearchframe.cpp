@@ -3,14 +3,15 @@
 #include "eventsearch.h"
 
 #include "common/variants.h"
+#include "platform/db/errors.h"
 #include "platform/scheduler/schedulerevent.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/ui/checkcombobox.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/errorreport.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,16 +24,9 @@
 
 namespace {
 
-// A date box shows nothing while it holds its lowest date: that is its empty state.
-const QDate kNoDate(1753, 1, 1);
-
-QDateEdit* dateBox(QWidget* parent, const char* name) {
-    auto* edit = new QDateEdit(parent);
+ui::DateBox* dateBox(QWidget* parent, const char* name) {
+    auto* edit = new ui::DateBox(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(kNoDate);
-    edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setDate(kNoDate);
     edit->setEnabled(false);
     return edit;
 }
@@ -94,8 +88,8 @@ TEventSearchFrame::TEventSearchFrame(QWidget* parent) : QWidget(parent) {
     connect(checkDate, &QCheckBox::clicked, this,
             [this] { ui::reportErrors([this] { checkDateClick(); }); });
     // Enter starts the search from every control of the panel.
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{checkResource, cbResource, checkDate, dateStart, dateEnd})
+    for (QWidget* w : std::initializer_list<QWidget*>{checkResource, cbResource, checkDate,
+                                                      dateStart->lineEdit(), dateEnd->lineEdit()})
         w->installEventFilter(this);
 }
 
@@ -144,8 +138,11 @@ void TEventSearchFrame::checkDateClick() {
     dateEnd->setEnabled(on);
 }
 
-QDate TEventSearchFrame::dateOf(const QDateEdit* edit) const {
-    return edit->date() == kNoDate ? QDate() : edit->date();
+QDate TEventSearchFrame::dateOf(ui::DateBox* edit) {
+    if (!edit->commit())
+        throw AgendixError(
+            QStringLiteral("\"%1\" is not a date.").arg(edit->lineEdit()->text().trimmed()));
+    return edit->date();
 }
 
 void TEventSearchFrame::imSearchClick() {

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QStandardItemModel;
@@ -13,6 +12,9 @@ class SchedulerDataManager;
 
 namespace scheduler {
 class SchedulerStorage;
+}
+namespace ui {
+class DateBox;
 }
 
 // The search panel: finds events by text, resources and days among everything the data
@@ -42,8 +44,8 @@ public:
     QCheckBox* checkResource;
     CheckComboBox* cbResource;
     QCheckBox* checkDate;
-    QDateEdit* dateStart;
-    QDateEdit* dateEnd;
+    ui::DateBox* dateStart;
+    ui::DateBox* dateEnd;
 
 Q_SIGNALS:
     // The results were written.
@@ -53,7 +55,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QDate dateOf(const QDateEdit* edit) const;
+    // The box's date, read now; null when empty.
+    static QDate dateOf(ui::DateBox* edit);
 
     scheduler::SchedulerStorage* storage_ = nullptr;
     SchedulerDataManager* dataManager_ = nullptr;

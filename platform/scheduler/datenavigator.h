@@ -43,6 +43,8 @@ public:
     void setFirstMonth(QDate date);
     // Moves the shown months by the given number of months; the selection stays.
     void scrollMonths(int months);
+    // Brings the month holding the date into view with the least move; the selection stays.
+    void showDate(QDate date) { bringIntoView(date); }
 
     // The first day of the first week row of the first month, and the last day of the last week
     // row of the last month.

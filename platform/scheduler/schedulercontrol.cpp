@@ -141,6 +141,7 @@ SchedulerControl::SchedulerControl(QWidget* parent)
 
     const QDate today = currentDateTime().date();
     days_ = {today};
+    date_ = today;
     syncingNavigator_ = true;
     navigator_->setSelection(today, today);
     syncingNavigator_ = false;
@@ -192,12 +193,15 @@ QDate SchedulerControl::weekStart(QDate date) const {
     return weekStartOf(date, firstDayOfWeek_);
 }
 
-void SchedulerControl::setDays(QList<QDate> days, SchedulerViewType type) {
+void SchedulerControl::setDays(QList<QDate> days, SchedulerViewType type, QDate focus) {
     if (days.isEmpty())
         return;
-    const bool same = days == days_ && type == viewType_;
+    if (!days.contains(focus))
+        focus = days.contains(date_) ? date_ : days.front();
+    const bool same = days == days_ && type == viewType_ && focus == date_;
     days_ = std::move(days);
     viewType_ = type;
+    date_ = focus;
     if (!same) {
         cellColumn_ = -1;
         changed(true);
@@ -206,32 +210,30 @@ void SchedulerControl::setDays(QList<QDate> days, SchedulerViewType type) {
 
 void SchedulerControl::selectDays(QDate from, QDate to, bool asSingleDays) {
     DaySelection selection = selectionOfRange(from, to, asSingleDays, firstDayOfWeek_);
-    setDays(std::move(selection.days), selection.view);
+    // A range holding the day the user is on keeps it (a week picked around it).
+    const bool keep = date_ >= std::min(from, to) && date_ <= std::max(from, to);
+    setDays(std::move(selection.days), selection.view, keep ? date_ : std::min(from, to));
 }
 
 void SchedulerControl::selectWorkDays(QDate date) {
     DaySelection selection = workWeekOf(date, firstDayOfWeek_, workDays_);
-    setDays(std::move(selection.days), selection.view);
+    setDays(std::move(selection.days), selection.view, date);
 }
 
 void SchedulerControl::goToDate(QDate date, SchedulerViewType mode) {
     DaySelection selection = selectionForDate(date, mode, firstDayOfWeek_, workDays_);
-    setDays(std::move(selection.days), selection.view);
+    setDays(std::move(selection.days), selection.view, date);
 }
 
 void SchedulerControl::activateDayView() {
-    // A week or month selection collapses to its first day; a few single days stay.
+    // A week or month selection collapses to the day the user is on; a few single days stay.
     if (viewType_ == SchedulerViewType::Day)
         return;
-    QList<QDate> days = days_;
-    if (viewType_ == SchedulerViewType::Month || viewType_ == SchedulerViewType::Week ||
-        viewType_ == SchedulerViewType::WorkWeek)
-        days = {days_.front()};
-    setDays(std::move(days), SchedulerViewType::Day);
+    setDays({date_}, SchedulerViewType::Day, date_);
 }
 
 void SchedulerControl::activateWeekView() {
-    goToDate(days_.front(), SchedulerViewType::Week);
+    goToDate(date_, SchedulerViewType::Week);
 }
 
 void SchedulerControl::setViewType(SchedulerViewType type) {
@@ -240,7 +242,7 @@ void SchedulerControl::setViewType(SchedulerViewType type) {
             activateDayView();
             break;
         case SchedulerViewType::WorkWeek:
-            selectWorkDays(days_.front());
+            selectWorkDays(date_);
             break;
         case SchedulerViewType::Week:
             activateWeekView();
@@ -370,10 +372,14 @@ void SchedulerControl::apply() {
     }
     if (view)
         Q_EMIT viewChanged();
-    if (days_ != reportedDays_) {
+    if (days_ != reportedDays_ || date_ != reportedDate_) {
         reportedDays_ = days_;
+        reportedDate_ = date_;
         syncingNavigator_ = true;
         navigator_->setSelection(days_.front(), days_.back());
+        // The month of the day the user is on is shown too (a month view's first row is
+        // mostly the month before).
+        navigator_->showDate(date_);
         syncingNavigator_ = false;
         Q_EMIT selectedDaysChanged(days_.front(), days_.back());
     }
@@ -590,7 +596,7 @@ bool SchedulerControl::newEvent(bool allDay, bool recurring) {
     qint64 finish = cellFinish_;
     QVariant resource = columnResource(cellColumn_);
     if (cellColumn_ < 0 || start == kNoWallTime) {
-        const QDate day = days_.front();
+        const QDate day = date_;
         start = SchedulerViewLayout::dayStart(day) + workStart_.msecsSinceStartOfDay();
         finish = start + slotMsecs();
         resource = columnResource(0);

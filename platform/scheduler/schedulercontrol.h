@@ -49,6 +49,9 @@ public:
     // --- days and views ---
     // Ordered, never empty.
     QList<QDate> selectedDays() const { return days_; }
+    // The day the user is on: the day a week or month was chosen by, kept while the views
+    // switch. Always one of the selected days.
+    QDate date() const { return date_; }
     // asSingleDays: exactly these days in the day view; otherwise the whole weeks holding them
     // (the week view for one week, the month view for more).
     void selectDays(QDate from, QDate to, bool asSingleDays);
@@ -138,7 +141,7 @@ public:
     SchedulerPaintOptions paintOptions() const;
 
 Q_SIGNALS:
-    // Every change of the selected days, once per batch.
+    // Every change of the selected days or of date(), once per batch.
     void selectedDaysChanged(QDate first, QDate last);
     // View type, grouping, days, side panels or position changed; once per batch.
     void viewChanged();
@@ -163,7 +166,9 @@ private:
     };
 
     static Key keyOf(const SchedulerEventOccurrence& o);
-    void setDays(QList<QDate> days, SchedulerViewType type);
+    // focus: the day the user is on when it is among the days; else the current one when it
+    // is, else the first day.
+    void setDays(QList<QDate> days, SchedulerViewType type, QDate focus);
     QDate weekStart(QDate date) const;
     void changed(bool viewChange);
     void apply();
@@ -206,7 +211,9 @@ private:
     SchedulerGroupBy groupBy_ = SchedulerGroupBy::Resource;
     SchedulerViewPosition viewPosition_ = SchedulerViewPosition::Left;
     QList<QDate> days_;
+    QDate date_;
     QList<QDate> reportedDays_;
+    QDate reportedDate_;
     bool navigatorVisible_ = true;
     bool controlBoxVisible_ = true;
     QTime workStart_ = QTime(8, 0);

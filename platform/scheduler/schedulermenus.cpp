@@ -35,7 +35,7 @@ void goToDateDialog(SchedulerControl& control) {
     QDialog dialog(c);
     dialog.setWindowTitle(QStringLiteral("Go to Date"));
     auto* form = new QFormLayout(&dialog);
-    auto* date = new QDateEdit(c->selectedDays().front(), &dialog);
+    auto* date = new QDateEdit(c->date(), &dialog);
     date->setCalendarPopup(true);
     auto* view = new QComboBox(&dialog);
     view->addItem(QStringLiteral("Day"), int(SchedulerViewType::Day));
@@ -77,7 +77,7 @@ std::unique_ptr<QMenu> SchedulerMenus::cellMenu(SchedulerControl& control) {
     });
     menu->addAction(QStringLiteral("Go &to Date..."), c, [c] { goToDateDialog(*c); });
     const QDate day = c->cellStart_ == kNoWallTime
-                          ? c->days_.front()
+                          ? c->date_
                           : QDate::fromJulianDay(c->cellStart_ / kMsecsPerDay);
     menu->addAction(QStringLiteral("Go to This &Day"), c,
                     [c, day] { c->goToDate(day, SchedulerViewType::Day); });

@@ -625,6 +625,17 @@ void paintMonthBackground(QPainter& p, const SchedulerViewLayout& layout,
     }
     p.setFont(o.font);
     drawHeaders(p, layout, o, c, bold, today, texts);
+    // The month and year shown, above the day captions.
+    const QRect title = layout.titleArea();
+    const QDate month = layout.shownMonth();
+    p.fillRect(title, c.header);
+    p.setPen(c.columnLine);
+    p.drawLine(title.bottomLeft(), title.bottomRight());
+    p.setPen(c.headerText);
+    p.setFont(bold);
+    texts.draw(p, title, Qt::AlignCenter,
+               o.locale.standaloneMonthName(month.month()) + u' ' + QString::number(month.year()),
+               true);
 }
 
 void paintMonthForeground(QPainter& p, const SchedulerViewLayout& layout,

@@ -72,7 +72,7 @@ void SchedulerViewLayout::build(Input input) {
     boxesByColumn_.clear();
     hidden_.clear();
     firstBox_.assign(in_.events.size(), -1);
-    allDayArea_ = timeArea_ = rulerArea_ = QRect();
+    titleArea_ = allDayArea_ = timeArea_ = rulerArea_ = QRect();
     rows_ = 0;
     rowHeight_ = 0;
     maxScrollX_ = stepX_ = 0;
@@ -446,7 +446,8 @@ void SchedulerViewLayout::layoutTimeColumn(int column, const std::vector<int>& e
 
 void SchedulerViewLayout::buildMonthView() {
     const SchedulerMetrics& m = in_.metrics;
-    buildHeaders(0);
+    titleArea_ = QRect(0, 0, in_.size.width(), m.headerHeight);
+    buildHeaders(titleArea_.height());
     rows_ = std::max<int>(1, int(in_.days.size() / 7));
     const int count = int(columns_.size());
     const int resourceCount = int(in_.resources.size());
@@ -617,6 +618,13 @@ int SchedulerViewLayout::firstBoxOf(int event) const {
     return event >= 0 && event < int(firstBox_.size()) ? firstBox_[size_t(event)] : -1;
 }
 
+QDate SchedulerViewLayout::shownMonth() const {
+    if (!isMonth() || in_.days.isEmpty())
+        return {};
+    const QDate middle = in_.days[in_.days.size() / 2];
+    return QDate(middle.year(), middle.month(), 1);
+}
+
 SchedulerHit SchedulerViewLayout::hitTest(QPoint p) const {
     SchedulerHit hit;
     if (columns_.empty() || p.x() < 0 || p.y() < 0 || p.x() >= in_.size.width() ||
@@ -631,6 +639,8 @@ SchedulerHit SchedulerViewLayout::hitTest(QPoint p) const {
         }
         return -1;
     };
+    if (titleArea_.contains(p))
+        return hit;
     hit.column = columnAt(p.x());
     if (p.y() < headerBottom_) {
         hit.kind = hit.column >= 0 ? SchedulerHit::Kind::Header : SchedulerHit::Kind::Nothing;

@@ -150,6 +150,9 @@ public:
     int columnOfEvent(int event) const;
 
     // Month view.
+    // The strip above the day captions naming the month shown (the month of the middle week).
+    QRect titleArea() const { return titleArea_; }
+    QDate shownMonth() const;
     QRect cellRect(int column, int row) const;
     QDate cellDate(int column, int row) const;
     int hiddenEvents(int column, int row) const;
@@ -186,6 +189,7 @@ private:
     std::vector<std::vector<int>> boxesByColumn_;  // time and all-day boxes per column
     std::vector<int> hidden_;                      // month: events left out per cell
     std::vector<int> firstBox_;                    // per event
+    QRect titleArea_;
     QRect allDayArea_;
     QRect timeArea_;
     QRect rulerArea_;

@@ -10,12 +10,13 @@
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/scheduler/schedulercontrol.h"
 #include "platform/ui/checkcombobox.h"
+#include "platform/ui/datebox.h"
 #include "search/eventsearchframe.h"
 #include "tests/scheduler/widgettestsetup.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -221,8 +222,8 @@ private Q_SLOTS:
         tick(f->checkDate, between);
         QCOMPARE(f->dateStart->isEnabled(), between);
         QCOMPARE(f->dateEnd->isEnabled(), between);
-        const auto setDate = [this](QDateEdit* edit, int days) {
-            edit->setDate(days < 0 ? edit->minimumDate() : day.addDays(days));
+        const auto setDate = [this](ui::DateBox* edit, int days) {
+            edit->setDate(days < 0 ? QDate() : day.addDays(days));
         };
         setDate(f->dateStart, first);
         setDate(f->dateEnd, last);
@@ -232,6 +233,46 @@ private Q_SLOTS:
         QVERIFY(form->dpSearchResults->isVisible());
         QVERIFY(!form->frmDM()->dataManager()->HasRange(f));
         QVERIFY(prompts.isEmpty());
+    }
+
+    // The days typed into the date boxes in the user's format, ended with Enter, which
+    // searches; text that is no date is refused with a message and left as typed.
+    void typedDates() {
+        TEventSearchFrame* f = frame();
+        const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+        f->dateStart->setLocale(british);
+        f->dateEnd->setLocale(british);
+        f->editCaption->clear();
+        tick(f->checkResource, false);
+        tick(f->checkDate, true);
+        const auto type = [](ui::DateBox* box, const QString& text) {
+            QLineEdit* edit = box->lineEdit();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, text);
+        };
+        type(f->dateStart, day.addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
+        type(f->dateEnd, day.addDays(2).toString(QStringLiteral("d.M.yy")));
+        QTest::keyClick(f->dateEnd->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f->dateStart->date(), day.addDays(1));
+        QCOMPARE(f->dateEnd->date(), day.addDays(2));
+        QCOMPARE(resultCaptions(), (QStringList{QStringLiteral("Call"), QStringLiteral("Lunch")}));
+        QVERIFY(prompts.isEmpty());
+
+        type(f->dateEnd, QStringLiteral("31/02/2030"));
+        QTest::keyClick(f->dateEnd->lineEdit(), Qt::Key_Return);
+        QCOMPARE(prompts, QStringList{QStringLiteral("\"31/02/2030\" is not a date.")});
+        QCOMPARE(f->dateEnd->lineEdit()->text(), QStringLiteral("31/02/2030"));
+        prompts.clear();
+        // An emptied box opens its calendar at today.
+        type(f->dateStart, QString());
+        QTest::keyClick(f->dateStart->lineEdit(), Qt::Key_Tab);
+        QVERIFY(f->dateStart->date().isNull());
+        f->dateStart->showCalendar();
+        QCOMPARE(f->dateStart->calendar()->selectedDate(), QDate::currentDate());
+        f->dateStart->calendar()->window()->hide();
+        tick(f->checkDate, false);
     }
 
     // Each row carries the event's values; the resource shows its name over its ID.

@@ -9,13 +9,13 @@
 #include "app/eventeditorform.h"
 #include "platform/scheduler/recurrenceinfo.h"
 #include "platform/ui/checkcombobox.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/errorreport.h"
 #include "platform/ui/promptservice.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -683,6 +683,51 @@ private Q_SLOTS:
         }
     }
 
+    // A date typed into a custom Date field in the locale's format is saved as that date;
+    // text that is no date is refused with a message and the editor stays open with it.
+    void typedCustomDate_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("stored");
+        QTest::newRow("slashes") << QStringLiteral("20/12/2026") << QDate(2026, 12, 20);
+        QTest::newRow("dots, short year") << QStringLiteral("3.1.27") << QDate(2027, 1, 3);
+        QTest::newRow("no such day") << QStringLiteral("31/02/2027") << QDate();
+    }
+    void typedCustomDate() {
+        QFETCH(QString, typed);
+        QFETCH(QDate, stored);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const auto locale = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        f.setUpDatabase(Provider::SQLite);
+        const int due = f.addDefinition(QStringLiteral("Due"), 3, 0);
+        const QString guid = f.addEvent(testsupport::thisMonday(), QStringLiteral("Meeting"));
+        f.start();
+        auto form = editor(f.eventOf(guid));
+        auto* date = qobject_cast<ui::DateBox*>(form->customFieldEditors[0]);
+        QVERIFY(date != nullptr);
+        bool stayedOpen = false;
+        const int result = run(*form, [&] {
+            QTest::mouseClick(date->lineEdit(), Qt::LeftButton);
+            QTest::keyClicks(date->lineEdit(), typed);
+            press(form.get(), "btnOk");
+            stayedOpen = form->isVisible();
+            if (stayedOpen) {
+                QCOMPARE(date->lineEdit()->text(), typed);
+                press(form.get(), "btnCancel");
+            }
+        });
+        if (stored.isValid()) {
+            QCOMPARE(result, int(QDialog::Accepted));
+            const QStringList values = f.storedValues(guid, due);
+            QCOMPARE(values.size(), 1);
+            QCOMPARE(QDate::fromString(values.first().left(10), Qt::ISODate), stored);
+            QVERIFY(prompts.isEmpty());
+        } else {
+            QVERIFY(stayedOpen);
+            QCOMPARE(prompts, QStringList{QStringLiteral("\"%1\" is not a date.").arg(typed)});
+            QVERIFY(f.storedValues(guid, due).isEmpty());
+        }
+    }
+
     // A stored value the editor cannot show leaves it empty; an unknown type is reported and
     // the editor does not open.
     void unshowableValues() {
@@ -693,9 +738,10 @@ private Q_SLOTS:
         f.start();
         {
             auto form = editor(f.eventOf(guid));
-            auto* date = qobject_cast<QDateEdit*>(form->customFieldEditors[0]);
-            QCOMPARE(date->text().trimmed(), QString());
-            QCOMPARE(date->date(), date->minimumDate());
+            auto* date = qobject_cast<ui::DateBox*>(form->customFieldEditors[0]);
+            QVERIFY(date != nullptr);
+            QCOMPARE(date->lineEdit()->text().trimmed(), QString());
+            QVERIFY(date->date().isNull());
             form->reject();
             f.eventOf(guid)->CancelEditing();
         }

@@ -10,10 +10,11 @@
 #include "platform/db/dataset.h"
 #include "platform/scheduler/datenavigator.h"
 #include "platform/scheduler/schedulercontrol.h"
+#include "platform/ui/datebox.h"
 #include "platform/ui/promptservice.h"
 
 #include <QAction>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -53,7 +54,28 @@ class TestViewNavigation : public QObject {
 
     static QDateTime midnight(QDate d) { return QDateTime(d, QTime(0, 0)); }
 
+    // The window shown and active, so that its shortcuts work as for a user.
+    std::unique_ptr<TResourcesSchedulerForm> shownForm() {
+        auto form = openForm();
+        form->resize(1200, 800);
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            return nullptr;
+        return form;
+    }
+
+    static QAction* viewCommand(TResourcesSchedulerForm& form, int view) {
+        const QAction* commands[] = {form.bbDay, form.bbWorkWeek, form.bbWeek, form.bbMonth};
+        return const_cast<QAction*>(commands[view]);
+    }
+
 private Q_SLOTS:
+    void initTestCase() {
+        // Dates are typed as a British user types them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+
     void init() {
         dir = std::make_unique<QTemporaryDir>();
         handler = mainwindowtest::recordPrompts(prompts);
@@ -255,6 +277,117 @@ private Q_SLOTS:
         form->Scheduler->selectDays(QDate(2027, 4, 7), QDate(2027, 4, 9), true);
         QCOMPARE(form->barDate->date(), QDate(2027, 4, 7));
         QCOMPARE(form->Scheduler->selectedDays().size(), 3);
+    }
+
+    // Ctrl+G and a typed date: the date is taken whole and shown in the view the user has.
+    void typedDate_data() {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        const auto day = int(SchedulerViewType::Day);
+        QTest::newRow("day, next year")
+            << day << QStringLiteral("25/12/2027") << QDate(2027, 12, 25);
+        QTest::newRow("day, this month")
+            << day << QStringLiteral("21/12/2026") << QDate(2026, 12, 21);
+        QTest::newRow("day, dots, short year")
+            << day << QStringLiteral("3.1.27") << QDate(2027, 1, 3);
+        QTest::newRow("work week") << int(SchedulerViewType::WorkWeek)
+                                   << QStringLiteral("22/12/2027") << QDate(2027, 12, 22);
+        QTest::newRow("week") << int(SchedulerViewType::Week) << QStringLiteral("25/12/2027")
+                              << QDate(2027, 12, 25);
+        QTest::newRow("month") << int(SchedulerViewType::Month) << QStringLiteral("25/12/2027")
+                               << QDate(2027, 12, 25);
+    }
+    void typedDate() {
+        QFETCH(int, view);
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        auto form = shownForm();
+        QVERIFY(form);
+        form->Scheduler->goToDate(QDate(2026, 12, 14), SchedulerViewType::Day);
+        viewCommand(*form, view)->trigger();
+        QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
+        QWidget* typing = QApplication::focusWidget();
+        QCOMPARE(typing, form->barDate->lineEdit());
+        QTest::keyClicks(typing, typed);
+        QTest::keyClick(typing, Qt::Key_Return);
+        QCOMPARE(int(form->Scheduler->viewType()), view);
+        QCOMPARE(form->Scheduler->date(), date);
+        QVERIFY(form->Scheduler->selectedDays().contains(date));
+        QCOMPARE(form->barDate->date(), date);
+        const auto& loaded = form->frmDM()->dataManager()->LoadedRange();
+        QVERIFY(loaded.StartDate <= midnight(form->Scheduler->selectedDays().first()));
+        QVERIFY(loaded.EndDate > midnight(form->Scheduler->selectedDays().last()));
+        // Alt+Down in the box opens its calendar, not the window's "Next week".
+        const QList<QDate> days = form->Scheduler->selectedDays();
+        QTest::keyClick(typing, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(form->barDate->isCalendarVisible());
+        QCOMPARE(form->Scheduler->selectedDays(), days);
+    }
+
+    // Switching views keeps the day the user is on: a month view's first cell lies in the
+    // month before.
+    void viewsKeepTheDay_data() {
+        QTest::addColumn<int>("through");
+        QTest::newRow("month") << int(SchedulerViewType::Month);
+        QTest::newRow("week") << int(SchedulerViewType::Week);
+        QTest::newRow("work week") << int(SchedulerViewType::WorkWeek);
+    }
+    void viewsKeepTheDay() {
+        QFETCH(int, through);
+        auto form = openForm();
+        const QDate wednesday(2026, 12, 16);
+        form->Scheduler->goToDate(wednesday, SchedulerViewType::Day);
+        viewCommand(*form, through)->trigger();
+        QCOMPARE(int(form->Scheduler->viewType()), through);
+        QCOMPARE(form->Scheduler->date(), wednesday);
+        QCOMPARE(form->barDate->date(), wednesday);
+        form->bbDay->trigger();
+        QCOMPARE(form->Scheduler->selectedDays(), QList<QDate>{wednesday});
+        // And on into the month and back through the week.
+        form->bbMonth->trigger();
+        form->bbWeek->trigger();
+        form->bbDay->trigger();
+        QCOMPARE(form->Scheduler->selectedDays(), QList<QDate>{wednesday});
+    }
+
+    // The month view: the date box and the navigator follow the month shown, and the view
+    // names it.
+    void monthViewFollowsItsMonth() {
+        auto form = shownForm();
+        QVERIFY(form);
+        const scheduler::DateNavigator* navigator = form->Scheduler->dateNavigator();
+        form->Scheduler->goToDate(QDate(2026, 12, 14), SchedulerViewType::Day);
+        form->bbMonth->trigger();
+        QCOMPARE(form->Scheduler->selectedDays().first(), QDate(2026, 11, 30));
+        QCOMPARE(form->barDate->date(), QDate(2026, 12, 14));
+        QCOMPARE(form->Scheduler->viewLayout().shownMonth(), QDate(2026, 12, 1));
+        QVERIFY(!form->Scheduler->viewLayout().titleArea().isEmpty());
+        for (int step = 1; step <= 3; ++step) {
+            form->bbNextMonth->trigger();
+            const QDate month = QDate(2026, 12, 1).addMonths(step);
+            QCOMPARE(form->Scheduler->viewLayout().shownMonth(), month);
+            const QDate shown = form->barDate->date();
+            QCOMPARE(QDate(shown.year(), shown.month(), 1), month);
+            QCOMPARE(form->Scheduler->date(), shown);
+            QVERIFY2(!navigator->dayRect(QDate(month.year(), month.month(), 15)).isEmpty(),
+                     qPrintable(navigator->firstMonth().toString()));
+        }
+        form->bbPreviousMonth->trigger();
+        form->bbPreviousMonth->trigger();
+        form->bbPreviousMonth->trigger();
+        form->bbPreviousMonth->trigger();
+        QCOMPARE(form->Scheduler->viewLayout().shownMonth(), QDate(2026, 11, 1));
+        QVERIFY(!navigator->dayRect(QDate(2026, 11, 15)).isEmpty());
+        // The title strip shows the month's name over the whole width of the view.
+        QCoreApplication::processEvents();
+        const QImage view = form->Scheduler->viewArea()->grab().toImage();
+        const QRect title = form->Scheduler->viewLayout().titleArea();
+        QVERIFY(title.width() >= view.width() / view.devicePixelRatio() - 1);
+        QSet<QRgb> colours;
+        for (int x = title.left(); x < title.right(); ++x)
+            colours.insert(view.pixel(x, title.center().y()));
+        QVERIFY2(colours.size() > 2, "nothing is written in the title strip");
     }
 
     // A selection reported while a range is handed over waits; a second after the last such
