@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <numeric>
@@ -80,6 +82,48 @@ QString hoursAndMinutes(const QLocale& locale, QTime t) {
 
 QString timeText(const QLocale& locale, qint64 wall) {
     return hoursAndMinutes(locale, QTime::fromMSecsSinceStartOfDay(int(wall % kMsecsPerDay)));
+}
+
+// Draws text in as many whole lines as `r` holds, broken between words (inside a word only
+// where the word alone is wider than the box); the last line ends in an ellipsis when text is
+// left over. Returns the height used.
+int drawWrapped(QPainter& p, const QRect& r, const QString& text) {
+    const int lineHeight = QFontMetrics(p.font()).height();
+    if (r.width() <= 0 || r.height() < lineHeight || text.isEmpty())
+        return 0;
+    // A word wider than the box is set smaller, down to two thirds, rather than broken.
+    QFont font = p.font();
+    int widest = 0;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(word));
+    if (widest > r.width() && font.pixelSize() > 0) {
+        font.setPixelSize(
+            std::max(font.pixelSize() * 2 / 3, int(font.pixelSize() * qint64(r.width()) / widest)));
+    }
+    const QFontMetrics fm(font);
+    const auto restore = qScopeGuard([&p, previous = p.font()] { p.setFont(previous); });
+    p.setFont(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> lines;  // start and length
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(r.width());
+        lines.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    const int fitting = std::min(int(lines.size()), r.height() / lineHeight);
+    for (int i = 0; i < fitting; ++i) {
+        const bool cut = i == fitting - 1 && fitting < lines.size();
+        const QString part =
+            cut ? fm.elidedText(text.mid(lines[i].first).simplified(), Qt::ElideRight, r.width())
+                : text.mid(lines[i].first, lines[i].second).trimmed();
+        p.drawText(QRect(r.left(), r.top() + i * lineHeight, r.width(), lineHeight),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, part);
+    }
+    return fitting * lineHeight;
 }
 
 // Colours and texts that many boxes share, worked out once per paint.
@@ -191,11 +235,15 @@ void drawEvents(QPainter& p, const SchedulerViewLayout& layout, const std::vecto
         first += look.caption;
         if (box.continuesAfter && box.area != SchedulerArea::Time)
             first += QStringLiteral(" \u25B8");
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, first);
-        if (box.area == SchedulerArea::Time && textRect.height() >= 2 * lineHeight &&
+        int captionHeight = lineHeight;
+        if (o.wrapCaptions && textRect.height() >= 2 * lineHeight)
+            captionHeight = drawWrapped(p, textRect, first);
+        else
+            p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, first);
+        if (box.area == SchedulerArea::Time && textRect.height() >= captionHeight + lineHeight &&
             !look.location.isEmpty()) {
             p.setFont(o.font);
-            p.drawText(textRect.adjusted(0, lineHeight, 0, 0),
+            p.drawText(textRect.adjusted(0, captionHeight, 0, 0),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, look.location);
             p.setFont(cache.bold);
         }
@@ -207,7 +255,21 @@ void drawEvents(QPainter& p, const SchedulerViewLayout& layout, const std::vecto
 struct TextCache {
     QHash<QString, QImage> images;
 
+    static bool onScreen(const QPainter& p) {
+        const QPaintDevice* device = p.device();
+        if (device == nullptr)
+            return true;
+        const int type = device->devType();
+        return type == QInternal::Widget || type == QInternal::Image || type == QInternal::Pixmap ||
+               type == QInternal::OpenGL;
+    }
+
     void draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, bool bold) {
+        // Paper gets the text itself: an image would print blurred and could not be searched.
+        if (!onScreen(p)) {
+            p.drawText(r, int(align) | Qt::TextSingleLine, text);
+            return;
+        }
         const QColor color = p.pen().color();
         const QString key =
             text + QChar(bold ? u'\x1' : u'\x2') + QString::number(color.rgba(), 16);

@@ -46,6 +46,8 @@ struct SchedulerPaintOptions {
     qint64 selectionFinish = kNoWallTime;
     // Where a dragged event would land.
     QList<QRect> ghostRects;
+    // Captions wrap over the lines an event's box holds instead of running out of it (paper).
+    bool wrapCaptions = false;
 };
 
 // The static part of a view (column shading, slot and grid lines, the ruler and the captions)

@@ -3,6 +3,7 @@
 #include "dayselection.h"
 #include "schedulercontrol.h"
 #include "schedulerpainter.h"
+#include "schedulerstorage.h"
 #include "schedulertime.h"
 #include "schedulerviewcontent.h"
 
@@ -15,7 +16,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -88,10 +88,85 @@ QFont printFont(const QFont& screen) {
     return f;
 }
 
+// Where a printed page's parts go, in logical pixels from the paper's top left corner.
+struct PageGeometry {
+    QFont font;
+    QFont titleFont;
+    QRectF header;
+    QRectF footer;
+    QRect body;
+};
+
+PageGeometry pageGeometry(const QPageLayout& page, const QFont& screenFont, double headerMm,
+                          double footerMm) {
+    PageGeometry g;
+    const QSizeF paper = page.fullRect(QPageLayout::Point).size() * (kLogicalDpi / 72.0);
+    const QMarginsF margins = page.margins(QPageLayout::Point) * (kLogicalDpi / 72.0);
+    g.font = printFont(screenFont);
+    g.titleFont = g.font;
+    g.titleFont.setBold(true);
+    g.titleFont.setPixelSize(g.font.pixelSize() + g.font.pixelSize() / 4);
+    const int titleLine = QFontMetrics(g.titleFont).height();
+    const int footLine = QFontMetrics(g.font).height();
+    const int gap = footLine / 2;
+
+    const double left = margins.left();
+    const double width = paper.width() - margins.left() - margins.right();
+    g.header = QRectF(left, toLogical(headerMm), width, titleLine);
+    g.footer = QRectF(left, paper.height() - toLogical(footerMm) - footLine, width, footLine);
+    const double bodyTop = std::max(margins.top(), g.header.bottom() + gap);
+    const double bodyBottom = std::min(paper.height() - margins.bottom(), g.footer.top() - gap);
+    g.body = QRect(QPoint(qRound(left), qRound(bodyTop)),
+                   QSize(std::max(1, int(width)), std::max(1, int(bodyBottom - bodyTop))));
+    return g;
+}
+
+// The resources that have columns in the views, in their order.
+QList<int> shownResourceIds(const SchedulerStorage* storage) {
+    QList<int> ids;
+    if (storage == nullptr)
+        return ids;
+    for (int i = 0; i < storage->resourceCount(); ++i) {
+        if (storage->resource(i).visible)
+            ids << storage->resource(i).id.toInt();
+    }
+    return ids;
+}
+
+// How many resources' columns a page holds at the narrowest readable column width; at least one.
+int resourcesPerPage(const SchedulerReportPage& page, const SchedulerMetrics& metrics, int width) {
+    const bool month = page.view == SchedulerViewType::Month;
+    const int dayColumns =
+        month ? int(std::min<qsizetype>(7, page.days.size())) : int(page.days.size());
+    const int room = width - (month ? 0 : metrics.rulerWidth);
+    return std::max(1, room / std::max(1, dayColumns * metrics.minColumnWidth));
+}
+
+// Leaves the resources of a page and their events; empty `ids` leaves everything.
+void keepResources(SchedulerViewContent& content, const QList<int>& ids) {
+    if (ids.isEmpty())
+        return;
+    std::erase_if(content.resources,
+                  [&ids](const SchedulerLayoutResource& r) { return !ids.contains(r.id); });
+    SchedulerViewContent kept;
+    for (size_t i = 0; i < content.events.size(); ++i) {
+        const SchedulerLayoutEvent& e = content.events[i];
+        if (!e.hasResource || !ids.contains(e.resourceId))
+            continue;
+        kept.shown.append(content.shown[qsizetype(i)]);
+        kept.events.push_back(e);
+        kept.looks.push_back(std::move(content.looks[i]));
+    }
+    content.shown = std::move(kept.shown);
+    content.events = std::move(kept.events);
+    content.looks = std::move(kept.looks);
+}
+
 // Lays out one page's view in `size`; the time views show the printed hours stretched over the
 // height, in the control's time scale or a coarser one where that would not fit.
 SchedulerViewLayout layoutPage(const SchedulerControl& control, const SchedulerReportPage& page,
-                               const SchedulerViewContent& content, const QFont& font, QSize size) {
+                               const SchedulerViewContent& content, std::pair<qint64, qint64> hours,
+                               const QFont& font, QSize size) {
     SchedulerViewLayout::Input in;
     in.viewType = page.view;
     in.groupBy = control.groupBy();
@@ -109,7 +184,7 @@ SchedulerViewLayout layoutPage(const SchedulerControl& control, const SchedulerR
     layout.build(in);
     const int timeTop = layout.timeArea().top();
     const int available = std::max(1, size.height() - timeTop);
-    const auto [from, to] = printedHours(control, content.events);
+    const auto [from, to] = hours;
     int minutes = kSlotChoices[std::size(kSlotChoices) - 1];
     for (int choice : kSlotChoices) {
         if (choice < control.timeScale())
@@ -142,24 +217,24 @@ QList<SchedulerReportPage> schedulerReportPages(const QList<QDate>& days, Schedu
     switch (view) {
         case SchedulerViewType::Day:
             for (const QDate& d : days)
-                pages.append({{d}, SchedulerViewType::Day});
+                pages.append({{d}, SchedulerViewType::Day, {}});
             break;
         case SchedulerViewType::WorkWeek:
-            pages.append({days, SchedulerViewType::WorkWeek});
+            pages.append({days, SchedulerViewType::WorkWeek, {}});
             break;
         case SchedulerViewType::Week:
             for (const QList<QDate>& week : splitIntoWeeks(days, firstDayOfWeek))
-                pages.append({week, SchedulerViewType::Week});
+                pages.append({week, SchedulerViewType::Week, {}});
             break;
         case SchedulerViewType::Month: {
             const QDate middle = days[days.size() / 2];
             if (selectionForDate(middle, SchedulerViewType::Month, firstDayOfWeek, workDays).days ==
                 days) {
-                pages.append({days, SchedulerViewType::Month});
+                pages.append({days, SchedulerViewType::Month, {}});
                 break;
             }
             for (const QList<QDate>& week : splitIntoWeeks(days, firstDayOfWeek))
-                pages.append({week, SchedulerViewType::Week});
+                pages.append({week, SchedulerViewType::Week, {}});
             break;
         }
     }
@@ -188,11 +263,48 @@ void SchedulerReportLink::setFooterMillimetres(double mm) {
     footerMm_ = std::max(0.0, mm);
 }
 
+QPageLayout SchedulerReportLink::printedPageLayout() const {
+    if (pageLayout_.orientation() == QPageLayout::Landscape)
+        return pageLayout_;
+    QPageLayout turned = pageLayout_;
+    turned.setOrientation(QPageLayout::Landscape);
+    return pages(turned).size() < pages(pageLayout_).size() ? turned : pageLayout_;
+}
+
 QList<SchedulerReportPage> SchedulerReportLink::pages() const {
+    return pages(printedPageLayout());
+}
+
+QList<SchedulerReportPage> SchedulerReportLink::pages(const QPageLayout& page) const {
     if (control_ == nullptr)
         return {};
-    return schedulerReportPages(control_->selectedDays(), control_->viewType(),
-                                control_->firstDayOfWeek(), control_->workDays());
+    const QList<SchedulerReportPage> dated =
+        schedulerReportPages(control_->selectedDays(), control_->viewType(),
+                             control_->firstDayOfWeek(), control_->workDays());
+    const QList<int> ids = shownResourceIds(control_->storage());
+    if (ids.size() < 2)
+        return dated;
+    const PageGeometry g = pageGeometry(page, control_->viewArea()->font(), headerMm_, footerMm_);
+    const SchedulerMetrics metrics = schedulerMetricsFor(g.font, control_->timeScale());
+    const int resourceCount = int(ids.size());
+    QList<SchedulerReportPage> result;
+    for (const SchedulerReportPage& p : dated) {
+        const int perPage = resourcesPerPage(p, metrics, g.body.width());
+        if (perPage >= resourceCount) {
+            result.append(p);
+            continue;
+        }
+        // Shared out evenly over the pages they need, rather than a full page and a remnant.
+        const int count = (resourceCount + perPage - 1) / perPage;
+        for (int i = 0, from = 0; i < count; ++i) {
+            const int n = resourceCount / count + (i < resourceCount % count ? 1 : 0);
+            SchedulerReportPage part = p;
+            part.resources = ids.mid(from, n);
+            from += n;
+            result.append(part);
+        }
+    }
+    return result;
 }
 
 QString SchedulerReportLink::pageTitle(const SchedulerReportPage& page) const {
@@ -211,54 +323,43 @@ QString SchedulerReportLink::pageTitle(const SchedulerReportPage& page) const {
            locale.toString(last, QLocale::LongFormat);
 }
 
+void SchedulerReportLink::preparePrinter(QPrinter& printer) const {
+    printer.setPageLayout(printedPageLayout());
+    printer.setFullPage(true);
+}
+
 int SchedulerReportLink::print(QPrinter& printer) const {
-    printer.setPageLayout(pageLayout_);
+    preparePrinter(printer);
     return render(printer);
 }
 
 int SchedulerReportLink::render(QPrinter& printer) const {
-    const QList<SchedulerReportPage> pageList = pages();
-    if (control_ == nullptr || pageList.isEmpty())
+    if (control_ == nullptr)
         return 0;
-    // The header and footer sit in the margins, measured from the paper's edge.
-    const bool fullPage = printer.fullPage();
+    // The header and footer sit in the margins, measured from the paper's edge. The mode stays
+    // on: the preview places the pages it recorded by it once this has returned.
     printer.setFullPage(true);
-    const auto restore = qScopeGuard([&printer, fullPage] { printer.setFullPage(fullPage); });
+    const QPageLayout page = printer.pageLayout();
+    const QList<SchedulerReportPage> pageList = pages(page);
+    if (pageList.isEmpty())
+        return 0;
 
     QPainter painter;
     if (!painter.begin(&printer))
         throw AgendixError(tr("The printer could not be started: %1")
                                .arg(printer.outputFileName().isEmpty() ? printer.printerName()
                                                                        : printer.outputFileName()));
-    const QPageLayout page = printer.pageLayout();
     const double scale = printer.resolution() / kLogicalDpi;
-    const QSizeF paper = page.fullRectPoints().size() * (kLogicalDpi / 72.0);
-    const QMarginsF margins = page.marginsPoints() * (kLogicalDpi / 72.0);
-
-    const QFont font = printFont(control_->viewArea()->font());
-    QFont titleFont = font;
-    titleFont.setBold(true);
-    titleFont.setPixelSize(font.pixelSize() + font.pixelSize() / 4);
-    const int titleLine = QFontMetrics(titleFont).height();
-    const int footLine = QFontMetrics(font).height();
-    const int gap = footLine / 2;
-
-    const double left = margins.left();
-    const double width = paper.width() - margins.left() - margins.right();
-    const QRectF header(left, toLogical(headerMm_), width, titleLine);
-    const QRectF footer(left, paper.height() - toLogical(footerMm_) - footLine, width, footLine);
-    const double bodyTop = std::max(margins.top(), header.bottom() + gap);
-    const double bodyBottom = std::min(paper.height() - margins.bottom(), footer.top() - gap);
-    const QRect body(QPoint(qRound(left), qRound(bodyTop)),
-                     QSize(std::max(1, int(width)), std::max(1, int(bodyBottom - bodyTop))));
+    const PageGeometry g = pageGeometry(page, control_->viewArea()->font(), headerMm_, footerMm_);
 
     SchedulerPaintOptions options;
     options.palette = printPalette();
-    options.font = font;
+    options.font = g.font;
     options.locale = control_->locale();
     options.workStart = control_->workStart();
     options.workFinish = control_->workFinish();
     options.workDays = control_->workDays();
+    options.wrapCaptions = true;
     const QDate printed = control_->currentDateTime().date();
     const QString printedText = options.locale.toString(printed, QLocale::ShortFormat);
 
@@ -270,26 +371,30 @@ int SchedulerReportLink::render(QPrinter& printer) const {
         painter.scale(scale, scale);
 
         painter.setPen(Qt::black);
-        painter.setFont(titleFont);
-        painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.setFont(g.titleFont);
+        painter.drawText(g.header, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          pageTitle(p));
-        painter.setFont(font);
-        painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.setFont(g.font);
+        painter.drawText(g.footer, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          tr("Page %1 of %2").arg(i + 1).arg(pageList.size()));
-        painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.drawText(g.footer, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                          printedText);
 
         SchedulerViewContent content =
             SchedulerViewContent::collect(control_->storage(), p.days.front(), p.days.back());
-        const SchedulerViewLayout layout = layoutPage(*control_, p, content, font, body.size());
+        // The pages of one range share its hours, whichever resources each holds.
+        const auto hours = printedHours(*control_, content.events);
+        keepResources(content, p.resources);
+        const SchedulerViewLayout layout =
+            layoutPage(*control_, p, content, hours, g.font, g.body.size());
         options.looks = std::move(content.looks);
         painter.save();
-        painter.translate(body.topLeft());
+        painter.translate(g.body.topLeft());
         painter.setClipRect(QRect(QPoint(0, 0), layout.input().size));
         paintSchedulerView(painter, layout, options);
         painter.restore();
         painter.setPen(options.palette.color(QPalette::Mid));
-        painter.drawRect(QRect(body.topLeft(), layout.input().size));
+        painter.drawRect(QRect(g.body.topLeft(), layout.input().size));
     }
     painter.end();
     return int(pageList.size());
@@ -311,17 +416,22 @@ int ComponentPrinter::run(QDialog& dialog) const {
 bool ComponentPrinter::preparePrinter() {
     if (link_ == nullptr)
         return false;
-    printer_->setPageLayout(link_->pageLayout());
+    link_->preparePrinter(*printer_);
     return true;
 }
 
 bool ComponentPrinter::pageSetup(QWidget* parent) {
-    if (!preparePrinter())
+    if (link_ == nullptr)
         return false;
+    // The dialog edits the link's own page, not the one a print would turn.
+    printer_->setFullPage(false);
+    printer_->setPageLayout(link_->pageLayout());
     QPageSetupDialog dialog(printer_.get(), parent);
     if (run(dialog) != QDialog::Accepted)
         return false;
-    link_->setPageLayout(printer_->pageLayout());
+    QPageLayout chosen = printer_->pageLayout();
+    chosen.setMode(QPageLayout::StandardMode);
+    link_->setPageLayout(chosen);
     return true;
 }
 

@@ -19,10 +19,12 @@ namespace scheduler {
 
 class SchedulerControl;
 
-// One printed page: the days it shows and the view that lays them out.
+// One printed page: the days it shows, the view that lays them out and the resources whose
+// columns it holds.
 struct SchedulerReportPage {
     QList<QDate> days;
     SchedulerViewType view = SchedulerViewType::Day;
+    QList<int> resources;  // IDs; empty: every shown resource
     bool operator==(const SchedulerReportPage&) const = default;
 };
 
@@ -34,7 +36,11 @@ QList<SchedulerReportPage> schedulerReportPages(const QList<QDate>& days, Schedu
                                                 const QList<Qt::DayOfWeek>& workDays);
 
 // Prints the scheduler control's current view with the control's own layout and painter, laid
-// out to the page, with the date range above and the page number and print date below.
+// out to the page, with the date range above and the page number and print date below. Columns
+// keep a readable width on paper: where the shown resources' columns would be narrower, the page
+// is turned to landscape when that needs fewer pages, and the resources are spread over pages.
+// The header and footer sit in the margins, so the printer is left in full-page mode, which is
+// also what the print preview must place its pages by.
 class SchedulerReportLink : public QObject {
     Q_OBJECT
 public:
@@ -53,15 +59,23 @@ public:
     double footerMillimetres() const { return footerMm_; }
     void setFooterMillimetres(double mm);
 
+    // The page the shown view is printed on: the link's page, turned to landscape when the
+    // columns on it would be too narrow and landscape needs fewer pages.
+    QPageLayout printedPageLayout() const;
+    // The pages the shown view makes on the printed page, or on `page`.
     QList<SchedulerReportPage> pages() const;
+    QList<SchedulerReportPage> pages(const QPageLayout& page) const;
     // Caption above a page: its day, its range or its month.
     QString pageTitle(const SchedulerReportPage& page) const;
 
-    // Sets the printer's page to the link's and prints every page; returns the page count.
-    // Throws when the printer cannot be written to.
+    // Sets the printer's page to the printed page and prints every page; returns the page
+    // count. Throws when the printer cannot be written to.
     int print(QPrinter& printer) const;
     // Prints onto the printer's page as it is (the preview may have turned it).
     int render(QPrinter& printer) const;
+
+    // The link's page as a printer is given it: the printed page in full-page mode.
+    void preparePrinter(QPrinter& printer) const;
 
 private:
     QPointer<SchedulerControl> control_;

@@ -12,14 +12,22 @@
 #include "tests/support/modaldialog.h"
 #include "tests/support/pdfprobe.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPageSetupDialog>
+#include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <climits>
 
 using scheduler::ComponentPrinter;
 using scheduler::SchedulerControl;
@@ -37,8 +45,121 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kA4WidthPt = 210.0 * kPointsPerMm;
 constexpr double kA4HeightPt = 297.0 * kPointsPerMm;
 
+// Label colours in the stored form (blue in the high byte): a light one that takes dark text,
+// and a blue that nothing else on the page is drawn in.
+constexpr int kYellowLabel = 0x00DCFF;
+constexpr int kBlueLabel = 0xFF0000;
+constexpr int kRasterDpi = 150;
+
 QVariantMap roomEvent(const QString& caption, const QDateTime& start, const QDateTime& finish) {
     return schedulertest::eventRow(caption, start, finish, 1);
+}
+
+QVariantMap labelledEvent(const QString& caption, const QDateTime& start, const QDateTime& finish,
+                          int resource, int label) {
+    QVariantMap row = schedulertest::eventRow(caption, start, finish, resource);
+    row.insert(QStringLiteral("LabelColor"), label);
+    return row;
+}
+
+bool isInk(QRgb pixel) {
+    return qGray(pixel) < 100;
+}
+
+// Whether a printed word shows ink at both ends of its box: a caption cut off at the edge of
+// its event leaves the rest of its box blank, whatever the file still carries.
+bool inkedAtBothEnds(const QImage& page, const QRectF& box) {
+    const double scale = kRasterDpi / 72.0;
+    const QRect r =
+        QRectF(box.topLeft() * scale, box.bottomRight() * scale).toAlignedRect() & page.rect();
+    if (r.isEmpty())
+        return false;
+    const int quarter = std::max(1, r.width() / 4);
+    const auto inked = [&page, &r](int from, int to) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = from; x <= to; ++x) {
+                if (isInk(page.pixel(x, y)))
+                    return true;
+            }
+        }
+        return false;
+    };
+    return inked(r.left(), r.left() + quarter) && inked(r.right() - quarter, r.right());
+}
+
+// Bounding box of the pixels matching `test` inside `area`; empty when none.
+template <typename Test>
+QRect pixelsWhere(const QImage& image, const QRect& area, Test test) {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!test(line[x]))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return left == INT_MAX ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Where things are on a sheet, as fractions of the paper: the paper found as the white around
+// the print, the blue event, and the first and last rows with ink (title and footer).
+struct Sheet {
+    QRectF blue;
+    double firstInk = -1;
+    double lastInk = -1;
+};
+
+Sheet readSheet(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const QRect paper = pixelsWhere(image, image.rect(), [](QRgb p) {
+        return qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255;
+    });
+    Sheet sheet;
+    if (paper.isEmpty())
+        return sheet;
+    const auto fraction = [&paper](const QRect& r) {
+        return QRectF((r.left() - paper.left()) / double(paper.width()),
+                      (r.top() - paper.top()) / double(paper.height()),
+                      r.width() / double(paper.width()), r.height() / double(paper.height()));
+    };
+    const QRect blue = pixelsWhere(
+        image, paper, [](QRgb p) { return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) > 200; });
+    if (!blue.isEmpty())
+        sheet.blue = fraction(blue);
+    const QRect ink = pixelsWhere(image, paper, isInk);
+    if (!ink.isEmpty()) {
+        sheet.firstInk = (ink.top() - paper.top()) / double(paper.height());
+        sheet.lastInk = (ink.bottom() - paper.top()) / double(paper.height());
+    }
+    return sheet;
+}
+
+// The pages of the print preview as it draws them, rendered large enough to read.
+QImage previewImage(QDialog& dialog) {
+    auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+    if (preview == nullptr)
+        return {};
+    preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+    preview->setCurrentPage(1);
+    auto* view = preview->findChild<QGraphicsView*>();
+    if (view == nullptr || view->scene() == nullptr)
+        return {};
+    QGraphicsScene& scene = *view->scene();
+    const QRectF source = scene.itemsBoundingRect();
+    const int width = 1400;
+    QImage image(width, qRound(width * source.height() / source.width()), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    scene.render(&painter, QRectF(image.rect()), source);
+    painter.end();
+    return image;
 }
 
 QList<QDate> daysFrom(QDate first, int count) {
@@ -97,6 +218,23 @@ class TestSchedulerReportLink : public QObject {
 private Q_SLOTS:
     void initTestCase() { schedulertest::useFixedZoneAndLocale(); }
 
+    // The storage and a control over the rows of the database, shown on Monday 3 March.
+    void openControl() {
+        control.reset();
+        storage.reset();
+        db->events->close();
+        db->resources->close();
+        storage = schedulertest::openStorage(*db);
+        control = std::make_unique<SchedulerControl>();
+        control->setStorage(storage.get());
+        control->setFirstDayOfWeek(Qt::Monday);
+        control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Week);
+        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
+        control->resize(1000, 700);
+        control->show();
+        QVERIFY(QTest::qWaitForWindowExposed(control.get()));
+    }
+
     // One room with an event in each of three weeks of March 2025, a control on Monday 3 March.
     void init() {
         dir = std::make_unique<QTemporaryDir>();
@@ -108,15 +246,7 @@ private Q_SLOTS:
             roomEvent(QStringLiteral("Review"), at(2025, 3, 12, 14), at(2025, 3, 12, 15)));
         db->insertEvent(roomEvent(QStringLiteral("Retrospective"), at(2025, 3, 20, 19),
                                   at(2025, 3, 20, 20, 30)));
-        storage = schedulertest::openStorage(*db);
-        control = std::make_unique<SchedulerControl>();
-        control->setStorage(storage.get());
-        control->setFirstDayOfWeek(Qt::Monday);
-        control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Week);
-        control->setCurrentDateTime(at(2025, 3, 5, 9, 30));
-        control->resize(1000, 700);
-        control->show();
-        QVERIFY(QTest::qWaitForWindowExposed(control.get()));
+        openControl();
     }
 
     void cleanup() {
@@ -364,6 +494,171 @@ private Q_SLOTS:
         QVERIFY(link.pageLayout().isEquivalentTo(before));
         QVERIFY(!printer.print(nullptr));
         QVERIFY(!QFile::exists(pdfPath(QStringLiteral("cancelled"))));
+    }
+
+    // A shown view with several resources on the designed A4 portrait page: every caption is
+    // printed whole on the page that holds its resource's columns. The page turns to landscape
+    // where that is enough; otherwise the resources are spread over pages.
+    void readableOnPaper_data() {
+        QTest::addColumn<QString>("show");
+        QTest::addColumn<int>("resources");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+
+        QTest::newRow("week, three resources")
+            << QStringLiteral("week") << 3 << 3 << QPageLayout::Portrait;
+        QTest::newRow("week by date, three resources")
+            << QStringLiteral("week by date") << 3 << 3 << QPageLayout::Portrait;
+        QTest::newRow("work week, two resources")
+            << QStringLiteral("work week") << 2 << 1 << QPageLayout::Landscape;
+        QTest::newRow("day, three resources")
+            << QStringLiteral("day") << 3 << 1 << QPageLayout::Portrait;
+        QTest::newRow("month, three resources")
+            << QStringLiteral("month") << 3 << 3 << QPageLayout::Portrait;
+    }
+
+    void readableOnPaper() {
+        QFETCH(QString, show);
+        QFETCH(int, resources);
+        QFETCH(int, pages);
+        QFETCH(QPageLayout::Orientation, orientation);
+        const QStringList names{QStringLiteral("Room"), QStringLiteral("Hall"),
+                                QStringLiteral("Studio")};
+        const QStringList captions{QStringLiteral("Audit"), QStringLiteral("Lunch"),
+                                   QStringLiteral("Repairs")};
+        for (int r = 2; r <= resources; ++r)
+            db->insertResource(r, names[r - 1], 0x00C0FF);
+        for (int r = 1; r <= resources; ++r) {
+            db->insertEvent(labelledEvent(captions[r - 1], at(2025, 3, 3, 13), at(2025, 3, 3, 15),
+                                          r, kYellowLabel));
+        }
+        openControl();
+        if (show == QStringLiteral("week by date"))
+            control->setGroupBy(scheduler::SchedulerGroupBy::Date);
+        if (show == QStringLiteral("work week"))
+            control->goToDate(QDate(2025, 3, 3), SchedulerViewType::WorkWeek);
+        else if (show == QStringLiteral("day"))
+            control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Day);
+        else if (show == QStringLiteral("month"))
+            control->goToDate(QDate(2025, 3, 3), SchedulerViewType::Month);
+
+        SchedulerReportLink link;
+        link.setComponent(control.get());
+        QCOMPARE(link.pageLayout().orientation(), QPageLayout::Portrait);
+        const QString file = printToPdf(link, QStringLiteral("readable"));
+        const testsupport::PdfInfo info = testsupport::pdfInfo(file);
+        QCOMPARE(info.pages, pages);
+        const bool landscape = info.pageSize.width() > info.pageSize.height();
+        QCOMPARE(landscape, orientation == QPageLayout::Landscape);
+        const QString text = simplified(testsupport::pdfText(file));
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %1").arg(pages)), qPrintable(text));
+
+        const QList<testsupport::PdfWord> words = testsupport::pdfWords(file);
+        QList<QImage> images;
+        for (int page = 1; page <= info.pages; ++page)
+            images << testsupport::pdfPageImage(file, page, kRasterDpi);
+        for (int r = 0; r < resources; ++r) {
+            const QList<int> captionPages = pagesOf(words, captions[r]);
+            const QList<int> namePages = pagesOf(words, names[r]);
+            QVERIFY2(captionPages.size() == 1,
+                     qPrintable(captions[r] + QStringLiteral(" is not printed whole: ") + text));
+            QVERIFY2(namePages.contains(captionPages.front()), qPrintable(names[r]));
+            for (const testsupport::PdfWord& w : words) {
+                if (w.text == captions[r]) {
+                    QVERIFY(!images[w.page - 1].isNull());
+                    QVERIFY2(inkedAtBothEnds(images[w.page - 1], w.box),
+                             qPrintable(captions[r] + QStringLiteral(" is cut off")));
+                }
+            }
+        }
+    }
+
+    // A caption longer than its event is wide goes on over the next lines of the event.
+    void captionWrapsInsideEvent() {
+        const QString caption = QStringLiteral("Budget review with the team");
+        db->insertEvent(
+            labelledEvent(caption, at(2025, 3, 4, 13), at(2025, 3, 4, 16), 1, kYellowLabel));
+        openControl();
+        SchedulerReportLink link;
+        link.setComponent(control.get());
+        const QString file = printToPdf(link, QStringLiteral("wrapped"));
+        QCOMPARE(testsupport::pdfInfo(file).pages, 1);
+        const QImage page = testsupport::pdfPageImage(file, 1, kRasterDpi);
+        QVERIFY(!page.isNull());
+        const QList<testsupport::PdfWord> words = testsupport::pdfWords(file);
+        const double column = (kA4WidthPt - 2 * 12.7 * kPointsPerMm) / 7;
+        QList<double> lines;
+        double left = -1;
+        for (const QString& word : caption.split(u' ')) {
+            const auto it = std::find_if(words.cbegin(), words.cend(),
+                                         [&word](const auto& w) { return w.text == word; });
+            QStringList printed;
+            for (const testsupport::PdfWord& w : words)
+                printed << w.text;
+            QVERIFY2(it != words.cend(), qPrintable(word + u' ' + printed.join(u' ')));
+            if (left < 0)
+                left = it->box.left();
+            // Within the event's column and visible there.
+            QVERIFY2(it->box.left() >= left - 1 && it->box.right() <= left + column,
+                     qPrintable(word));
+            QVERIFY2(inkedAtBothEnds(page, it->box), qPrintable(word));
+            if (!lines.contains(it->box.top()))
+                lines << it->box.top();
+        }
+        QVERIFY2(lines.size() >= 2, "the caption is not wrapped");
+    }
+
+    // The preview shows the pages as they are printed: the same place for the events of the
+    // last column, the title and the footer, none of them washed out as margin.
+    void previewMatchesPrint() {
+        db->insertEvent(labelledEvent(QStringLiteral("Inventory"), at(2025, 3, 9, 9),
+                                      at(2025, 3, 9, 12), 1, kBlueLabel));
+        openControl();
+        SchedulerReportLink link;
+        link.setComponent(control.get());
+        ComponentPrinter printer;
+        printer.setCurrentLink(&link);
+        const QString file = pdfPath(QStringLiteral("previewed"));
+        printer.printer().setOutputFormat(QPrinter::PdfFormat);
+        printer.printer().setOutputFileName(file);
+        QImage previewed;
+        printer.setDialogRunner([&previewed](QDialog& shown) {
+            return testsupport::execAnswered(shown, [&previewed](QDialog& dialog) {
+                if (qobject_cast<QPrintPreviewDialog*>(&dialog) != nullptr &&
+                    QTest::qWaitForWindowExposed(&dialog))
+                    previewed = previewImage(dialog);
+                dialog.accept();
+            });
+        });
+        printer.preview(nullptr);
+        QVERIFY(!previewed.isNull());
+        QVERIFY(printer.print(nullptr));
+        const QImage printed = testsupport::pdfPageImage(file, 1, 100);
+        QVERIFY(!printed.isNull());
+
+        const Sheet onScreen = readSheet(previewed);
+        const Sheet onPaper = readSheet(printed);
+        QVERIFY(!onPaper.blue.isEmpty());
+        QVERIFY2(!onScreen.blue.isEmpty(), "the last column is not in the preview");
+        const double tolerance = 0.01;
+        const auto near = [tolerance](double a, double b) { return qAbs(a - b) < tolerance; };
+        const auto describe = [](const Sheet& s) {
+            return QStringLiteral("blue %1,%2 %3x%4 ink %5..%6")
+                .arg(s.blue.left())
+                .arg(s.blue.top())
+                .arg(s.blue.width())
+                .arg(s.blue.height())
+                .arg(s.firstInk)
+                .arg(s.lastInk);
+        };
+        const QString both = describe(onScreen) + QStringLiteral(" / ") + describe(onPaper);
+        QVERIFY2(near(onScreen.blue.left(), onPaper.blue.left()) &&
+                     near(onScreen.blue.right(), onPaper.blue.right()) &&
+                     near(onScreen.blue.top(), onPaper.blue.top()) &&
+                     near(onScreen.blue.bottom(), onPaper.blue.bottom()),
+                 qPrintable(both));
+        QVERIFY2(near(onScreen.firstInk, onPaper.firstInk), qPrintable(both));
+        QVERIFY2(near(onScreen.lastInk, onPaper.lastInk), qPrintable(both));
     }
 
     void unwritableFile() {

@@ -1,6 +1,7 @@
 #pragma once
 
 // Reads a printed PDF back with poppler's command-line tools, as a person would look at it.
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRectF>
@@ -8,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -73,6 +75,18 @@ inline QList<PdfWord> pdfWords(const QString& file) {
         words.append({page, m.captured(5), QRectF(topLeft, bottomRight)});
     }
     return words;
+}
+
+// Page `page` (from 1) as poppler draws it at `dpi`; a null image when it could not.
+inline QImage pdfPageImage(const QString& file, int page, int dpi) {
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    const QString number = QString::number(page);
+    runPoppler(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-f"), number, QStringLiteral("-l"), number, QStringLiteral("-r"),
+                QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"), file,
+                prefix});
+    return QImage(prefix + QStringLiteral(".png"));
 }
 
 }  // namespace testsupport
