@@ -10,11 +10,12 @@
 #include <QLocale>
 
 AgendixApplication::AgendixApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // No display name of its own: X11 and Wayland would append it to the main window's title,
+    // which names the program already.
     setApplicationName(QStringLiteral("Agendix"));
     // The C locale names days "1" to "7" and shows seconds in every time: use plain English.
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    setApplicationDisplayName(QStringLiteral("Agendix"));
     // Wayland shells find the desktop entry, and with it the icon, by this name.
     setDesktopFileName(QLatin1String(kDesktopFileId));
     setWindowIcon(applicationIcon());

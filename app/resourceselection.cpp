@@ -158,6 +158,26 @@ void TResourcesSchedulerForm::ApplyResourcePermissions() {
                                   [this](int id) { return !viewableResourceIDs_.contains(id); });
     if (lost && !frmDM_->reloading())
         frmDM_->RefreshData();
+    UpdateEmptySchedulerText();
+}
+
+void TResourcesSchedulerForm::UpdateEmptySchedulerText() {
+    for (int i = 0; i < Storage->resourceCount(); ++i) {
+        if (Storage->resource(i).visible) {
+            Scheduler->setEmptyText({});
+            return;
+        }
+    }
+    QString why;
+    if (securityManager_ && securityManager_->Active() && !securityManager_->LoggedIn())
+        why = QStringLiteral("Nobody is logged in.");
+    else if (knownResourceNames_.empty())
+        why = QStringLiteral("No resources have been created yet.");
+    else if (viewableResourceIDs_.empty())
+        why = QStringLiteral("You do not have permission to view any resource.");
+    else
+        why = QStringLiteral("No resource is selected. Select one in the Resources panel.");
+    Scheduler->setEmptyText(why);
 }
 
 void TResourcesSchedulerForm::applyResourcePermissionsLocked() {

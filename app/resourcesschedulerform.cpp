@@ -145,6 +145,8 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
                 // Stamped before the row is written, so the owner is saved with it.
                 event->setCustomValue(QStringLiteral("OwnerID"), securityManager_->CurrentUserId());
             });
+    connect(Storage, &scheduler::SchedulerStorage::resourcesChanged, this,
+            [this] { UpdateEmptySchedulerText(); });
     // Connect (with the schema check); a refused connection ends the start quietly.
     try {
         frmDM_->Connect();

@@ -338,6 +338,8 @@ private:
     bool resourcesChangedElsewhere();
     void applyResourcePermissionsLocked();
     void LoggedOutShowNothing();
+    // The scheduler says why it shows no resource, or nothing when it shows one.
+    void UpdateEmptySchedulerText();
     void RestoreLayout();
     void WriteLayout();
 

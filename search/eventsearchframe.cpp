@@ -37,7 +37,8 @@ TEventSearchFrame::TEventSearchFrame(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("eventSearchFrame"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
-    auto* group = new QGroupBox(QStringLiteral("Search"), this);
+    // The panel's title bar names it already: the group only frames the controls.
+    auto* group = new QGroupBox(this);
     outer->addWidget(group);
     outer->addStretch(1);
     auto* layout = new QVBoxLayout(group);

@@ -340,6 +340,12 @@ QSize DateNavigator::sizeHint() const {
     return QSize(m.totalW, m.totalH);
 }
 
+int DateNavigator::widthForColumns(int count) const {
+    const Metrics m = metrics();
+    count = std::max(1, count);
+    return 2 * m.margin + count * m.monthW + (count - 1) * m.gap;
+}
+
 QSize DateNavigator::minimumSizeHint() const {
     return sizeHint();
 }

@@ -28,6 +28,8 @@ public:
     int rowCount() const { return rows; }
     void setRowCount(int count);
     int monthCount() const { return columns * rows; }
+    // The width the months need in `count` columns.
+    int widthForColumns(int count) const;
 
     // The first day of a week row. Follows the widget's locale unless set explicitly.
     Qt::DayOfWeek firstDayOfWeek() const;

@@ -1,5 +1,7 @@
 #include "eventdragcontroller.h"
 
+#include "schedulertime.h"
+
 #include <algorithm>
 
 namespace scheduler {
@@ -55,6 +57,12 @@ bool EventDragController::move(QPoint pos, const SchedulerHit& hit, EventTimes e
         case Mode::None:
         case Mode::Pending:
             break;
+    }
+    // Times no database can keep are refused: the event would come back without its length.
+    if (finish_ >= endOfLastDay()) {
+        start_ = finish_ = kNoWallTime;
+        target_ = {};
+        return false;
     }
     target_ = hit;
     return true;

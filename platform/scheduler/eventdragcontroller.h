@@ -35,7 +35,8 @@ public:
     // A press on an event (the hit names it). A read-only event is never dragged.
     void press(QPoint pos, const SchedulerHit& hit, bool readOnly);
     // The pointer moved: true when there is a proposal to show (mode() is a drag and target()
-    // a column). `slotMsecs` is the length of one time slot.
+    // a column). `slotMsecs` is the length of one time slot. Nothing is proposed that would end
+    // after 31 December 9999.
     bool move(QPoint pos, const SchedulerHit& hit, EventTimes event, qint64 slotMsecs);
     // The button came up: the change to apply, if the press had become a drag and ended over
     // a column. The controller is idle afterwards.

@@ -225,8 +225,13 @@ void RemindersWindow::updateDetails() {
     const QList<Reminder> selected = selectedReminders();
     if (selected.size() == 1) {
         subject_->setText(selected.first().caption);
+        // The day written out and the time to the minute: a date-time's long form would add
+        // seconds and the zone.
+        const QDateTime start = selected.first().start();
+        const QLocale locale;
         startTime_->setText(QStringLiteral("Start time: ") +
-                            QLocale().toString(selected.first().start(), QLocale::LongFormat));
+                            locale.toString(start.date(), QLocale::LongFormat) + QLatin1Char(' ') +
+                            locale.toString(start.time(), QLocale::ShortFormat));
     } else {
         subject_->setText(selected.isEmpty()
                               ? QStringLiteral("No reminder is selected.")

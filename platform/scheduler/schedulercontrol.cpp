@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -76,6 +77,40 @@ namespace {
 
 constexpr int kTimeScales[] = {5, 6, 10, 15, 20, 30, 60};
 
+// Where a resized event would lie: in the columns of its own resource that the proposed times
+// reach, wherever the pointer is.
+QList<QRect> resizeOutline(const SchedulerViewLayout& layout, const SchedulerHit& press,
+                           const EventDragController& drag) {
+    QList<QRect> rects;
+    const auto& columns = layout.columns();
+    if (press.column < 0 || press.column >= int(columns.size()))
+        return rects;
+    const int resource = columns[size_t(press.column)].resource;
+    const qint64 start = drag.proposedStart();
+    const qint64 finish = std::max(drag.proposedFinish(), start + 1);
+    const qint64 firstDay = start / kMsecsPerDay;
+    const qint64 lastDay = (finish - 1) / kMsecsPerDay;
+    const QRect allDay = layout.allDayArea();
+    for (int c = layout.firstVisibleColumn(); c <= layout.lastVisibleColumn(); ++c) {
+        const SchedulerColumn& col = columns[size_t(c)];
+        if (col.resource != resource)
+            continue;
+        for (int row = 0; row < (layout.isMonth() ? layout.rowCount() : 1); ++row) {
+            const qint64 day =
+                layout.isMonth() ? layout.cellDate(c, row).toJulianDay() : col.date.toJulianDay();
+            if (day < firstDay || day > lastDay)
+                continue;
+            if (layout.isMonth())
+                rects << layout.cellRect(c, row);
+            else if (!drag.byDays())
+                rects << layout.spanRect(c, start, finish);
+            else
+                rects << QRect(col.left + 1, allDay.top() + 1, col.width - 3, allDay.height() - 3);
+        }
+    }
+    return rects;
+}
+
 }  // namespace
 
 SchedulerControl::SchedulerControl(QWidget* parent)
@@ -132,6 +167,15 @@ SchedulerControl::SchedulerControl(QWidget* parent)
             &SchedulerControl::navigatorSelectionChanged);
     rebuildSidePanel();
     inPlace_ = new SchedulerInPlaceEditor(this);
+    emptyLabel_ = new QLabel(viewArea_);
+    emptyLabel_->setObjectName(QStringLiteral("schedulerEmptyText"));
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setWordWrap(true);
+    emptyLabel_->setMargin(12);
+    emptyLabel_->setFrameShape(QFrame::StyledPanel);
+    emptyLabel_->setAutoFillBackground(true);
+    emptyLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyLabel_->hide();
 
     // The current-time mark moves with the clock.
     auto* clock = new QTimer(this);
@@ -458,6 +502,7 @@ void SchedulerControl::relayout() {
     (month ? monthScrollY_ : scrollY_) = layout_.input().scrollY;
     scrollX_ = layout_.input().scrollX;
     updateScrollBar();
+    placeEmptyText();
     for (size_t i = 0; i < looks_.size(); ++i)
         looks_[i].selected = selection_.contains(keyOf(shown_[qsizetype(i)]));
     viewArea_->update();
@@ -493,8 +538,41 @@ void SchedulerControl::updateScrollBar() {
     scrollBar_->setVisible(!month || layout_.maxScrollY() > 0);
 }
 
+void SchedulerControl::setEmptyText(const QString& text) {
+    emptyLabel_->setText(text);
+    emptyLabel_->setVisible(!text.isEmpty());
+    placeEmptyText();
+}
+
+QString SchedulerControl::emptyText() const {
+    return emptyLabel_->text();
+}
+
+void SchedulerControl::placeEmptyText() {
+    if (emptyLabel_->isHidden())
+        return;
+    // Centred below the captions, as wide as the text needs within the view.
+    const QRect area = viewArea_->rect().adjusted(0, layout_.headerBottom(), 0, 0);
+    const int width = std::min(area.width(), std::max(emptyLabel_->minimumSizeHint().width(),
+                                                      emptyLabel_->sizeHint().width()));
+    const int height = std::min(area.height(), emptyLabel_->heightForWidth(width));
+    QRect r(0, 0, width, std::max(height, emptyLabel_->minimumSizeHint().height()));
+    r.moveCenter(area.center());
+    emptyLabel_->setGeometry(r & viewArea_->rect());
+}
+
 void SchedulerControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitDateNavigator();
+}
+
+void SchedulerControl::fitDateNavigator() {
+    // Two months side by side take the view's room in a narrow window: one month then, so that
+    // the view keeps its ruler and a readable column.
+    const SchedulerMetrics m = schedulerMetricsFor(viewArea_->font(), timeScale_);
+    const int view = m.rulerWidth + m.minColumnWidth + scrollBar_->sizeHint().width();
+    const bool room = width() - navigator_->widthForColumns(2) >= view;
+    navigator_->setColumnCount(room ? 2 : 1);
 }
 
 SchedulerPaintOptions SchedulerControl::paintOptions() const {
@@ -748,7 +826,9 @@ void SchedulerControl::updateGhost() {
     ghost_.clear();
     const SchedulerHit& hit = drag_.target();
     if (drag_.isDragging() && hit.column >= 0) {
-        if (layout_.isMonth()) {
+        if (drag_.mode() != EventDragController::Mode::Move) {
+            ghost_ = resizeOutline(layout_, pressHit_, drag_);
+        } else if (layout_.isMonth()) {
             ghost_ << layout_.cellRect(hit.column, hit.row);
         } else if (hit.area == SchedulerArea::Time && !drag_.byDays()) {
             ghost_ << layout_.spanRect(hit.column, drag_.proposedStart(), drag_.proposedFinish());

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
@@ -136,6 +137,11 @@ public:
     std::unique_ptr<QMenu> createCellPopupMenu();
     std::unique_ptr<QMenu> createEventPopupMenu();
 
+    // A line shown in the middle of the view while it is not empty: the program says there why
+    // the view shows nothing (no resource selected, none the user may view).
+    void setEmptyText(const QString& text);
+    QString emptyText() const;
+
     const SchedulerViewLayout& viewLayout() const { return layout_; }
     QWidget* viewArea() const;
     SchedulerPaintOptions paintOptions() const;
@@ -176,7 +182,9 @@ private:
     void collectEvents();
     void relayout();
     void updateScrollBar();
+    void placeEmptyText();
     void rebuildSidePanel();
+    void fitDateNavigator();
     qint64 slotMsecs() const;
     qint64 nowWall() const;
     int shownIndexOf(const Key& key) const;
@@ -262,6 +270,7 @@ private:
     bool syncingNavigator_ = false;
     bool creatingAllowed_ = true;
     SchedulerInPlaceEditor* inPlace_ = nullptr;
+    QLabel* emptyLabel_ = nullptr;
 };
 
 }  // namespace scheduler

@@ -35,6 +35,11 @@ inline qint64 wallMsecs(QDate date, QTime time) {
 inline qint64 wallMsecs(const QDateTime& dateTime) {
     return wallMsecs(dateTime.date(), dateTime.time());
 }
+// The end of 31 December 9999, the last day an event may take: the databases keep no later
+// date-time, so an event must finish before this.
+inline qint64 endOfLastDay() {
+    return QDate(10000, 1, 1).toJulianDay() * kMsecsPerDay;
+}
 // The same rounding as roundTime(), in wall milliseconds.
 qint64 roundWallMsecs(qint64 wall);
 

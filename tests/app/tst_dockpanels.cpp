@@ -20,9 +20,11 @@
 #include "tests/support/linkbreaker.h"
 #include "tests/support/pressing.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -316,6 +318,36 @@ private Q_SLOTS:
         auto* none = form->dpSearchResults->titleBarWidget();
         QVERIFY(none == nullptr || !none->findChild<QToolButton*>(QStringLiteral("collapse")) ||
                 !none->findChild<QToolButton*>(QStringLiteral("collapse"))->isVisible());
+    }
+
+    // The search panel names itself once, in its title bar, docked or floating: every caption
+    // the user sees in it is counted.
+    void searchPanelNamedOnce_data() {
+        QTest::addColumn<bool>("floating");
+        QTest::newRow("docked") << false;
+        QTest::newRow("floating") << true;
+    }
+    void searchPanelNamedOnce() {
+        QFETCH(bool, floating);
+        auto form = openForm();
+        QVERIFY(form);
+        form->dpSearch->setFloating(floating);
+        QVERIFY(form->eventSearchFrame->isVisible());
+        QStringList shown;
+        for (const QWidget* w : form->dpSearch->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            if (const auto* label = qobject_cast<const QLabel*>(w))
+                shown << label->text();
+            else if (const auto* group = qobject_cast<const QGroupBox*>(w))
+                shown << group->title();
+            else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+                shown << button->text();
+        }
+        for (QString& text : shown)
+            text.remove(u'&');
+        QCOMPARE(shown.count(QStringLiteral("Search")), 1);
+        QVERIFY(shown.contains(QStringLiteral("Search for:")));
     }
 
     // The panels come back as they were left; the search results start hidden every time.

@@ -7,12 +7,16 @@
 #include "data/schedulerdatamanager.h"
 #include "mainwindowfixture.h"
 #include "platform/db/connection.h"
+#include "platform/scheduler/datenavigator.h"
+#include "platform/scheduler/schedulercontrol.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
 #include "security/plannersecuritymanager.h"
+#include "version.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +97,64 @@ private Q_SLOTS:
         ScriptedLogin login({kWexor});
         TResourcesSchedulerForm again(dir->path());
         QVERIFY(prompts.isEmpty());
+    }
+
+    // The window systems Qt runs on (X11, Wayland) append the application's display name, when
+    // the program gives one, to every window title that does not end with it. The main window's
+    // title begins with the program's name, so it is shown as it is: "Agendix" once.
+    void titleNamesTheProgramOnce() {
+        ScriptedLogin login({kWexor});
+        TResourcesSchedulerForm form(dir->path());
+        QVERIFY(!form.Aborted());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Agendix, Version " AGENDIX_VERSION));
+        // A name given by the program stays as it is; without one, Qt's name for the program
+        // follows the application name and nothing is appended.
+        const QString name = QCoreApplication::applicationName();
+        const auto restore = qScopeGuard([&] { QCoreApplication::setApplicationName(name); });
+        QCoreApplication::setApplicationName(QStringLiteral("Another program"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Another program"));
+    }
+
+    // In a narrow window the date navigator beside the schedule leaves the schedule its time
+    // ruler and a readable column in sight; two months side by side where there is room.
+    void narrowWindowKeepsTheSchedule_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("twoMonths");
+        QTest::newRow("1000 pixels") << 1000 << false;
+        QTest::newRow("1600 pixels") << 1600 << true;
+    }
+    void narrowWindowKeepsTheSchedule() {
+        QFETCH(int, width);
+        QFETCH(bool, twoMonths);
+        prepareDatabase();
+        auto form =
+            mainwindowtest::openForm(dir->path(), kWexor, QSize(width, 700), QDate::currentDate());
+        QVERIFY(form);
+        QCOMPARE(form->width(), width);
+        scheduler::SchedulerControl* control = form->Scheduler;
+        scheduler::DateNavigator* navigator = control->dateNavigator();
+        QVERIFY(control->isDateNavigatorVisible());
+        QVERIFY(navigator->isVisible());
+        const QRect window = form->rect();
+        const QRect navigatorRect(navigator->mapTo(form.get(), QPoint(0, 0)), navigator->size());
+        QVERIFY(window.contains(navigatorRect));
+        QVERIFY(navigator->width() >= navigator->sizeHint().width());
+
+        QWidget* area = control->viewArea();
+        const QRect areaRect(area->mapTo(form.get(), QPoint(0, 0)), area->size());
+        QVERIFY(window.contains(areaRect));
+        QVERIFY(!areaRect.intersects(navigatorRect));
+        const scheduler::SchedulerViewLayout& layout = control->viewLayout();
+        const scheduler::SchedulerMetrics& metrics = layout.input().metrics;
+        QVERIFY2(area->width() >= metrics.rulerWidth + metrics.minColumnWidth,
+                 qPrintable(QStringLiteral("%1 pixels").arg(area->width())));
+        QVERIFY(!layout.columns().empty());
+        const scheduler::SchedulerColumn& first = layout.columns().front();
+        QVERIFY(first.width >= metrics.minColumnWidth);
+        QVERIFY(first.left >= metrics.rulerWidth);
+        QVERIFY(first.left + first.width <= area->width());
+        if (twoMonths)
+            QCOMPARE(navigator->columnCount(), 2);
     }
 
     void cancelledLogin() {

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -389,6 +390,52 @@ private Q_SLOTS:
         QCOMPARE(shownResources(*form), expected);
         QCOMPARE(form->SelectedResourceIDs(), expected);
         QCOMPARE(listCaptions(*form).contains(QStringLiteral("Charlie")), !forbidCharlie);
+    }
+
+    // A schedule without a resource to show says why in its middle, until a resource is shown.
+    void emptyScheduleSaysWhy_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing selected")
+            << QStringLiteral("saved selection gone")
+            << QStringLiteral("No resource is selected. Select one in the Resources panel.");
+        QTest::newRow("nothing viewable")
+            << QStringLiteral("no View")
+            << QStringLiteral("You do not have permission to view any resource.");
+        QTest::newRow("logged out")
+            << QStringLiteral("logged out") << QStringLiteral("Nobody is logged in.");
+    }
+    void emptyScheduleSaysWhy() {
+        QFETCH(QString, cause);
+        QFETCH(QString, text);
+        if (cause != QLatin1String("no View"))
+            grantAll(QStringLiteral("wexor"));
+        if (cause == QLatin1String("saved selection gone"))
+            saveSelection(QStringLiteral("998,999"));
+        auto form = openForm();
+        QVERIFY(form);
+        if (cause == QLatin1String("logged out")) {
+            const std::pair<QString, QString> wrong{QStringLiteral("wexor"), QStringLiteral("no")};
+            ScriptedLogin login({wrong, wrong, wrong});
+            form->bbLoginClick();
+            QVERIFY(!form->SecurityManager()->LoggedIn());
+        }
+        QVERIFY(shownResources(*form).empty());
+        QWidget* area = form->Scheduler->viewArea();
+        const auto* why = area->findChild<QLabel*>(QStringLiteral("schedulerEmptyText"));
+        QVERIFY(why);
+        QVERIFY(why->isVisible());
+        QCOMPARE(why->text(), text);
+        QVERIFY(area->rect().contains(why->geometry()));
+        QVERIFY(why->width() > 0 && why->height() > 0);
+        if (cause != QLatin1String("saved selection gone"))
+            return;
+        // A resource clicked in the list takes its place.
+        QListWidget* list = form->ResourcesListView;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        QCOMPARE(shownResources(*form), std::set<int>{ids[1]});
+        QVERIFY(!why->isVisible());
     }
 
     // Without View a resource is nowhere: not in the list, not in the scheduler, its events not

@@ -19,8 +19,11 @@ namespace {
 constexpr qint64 kMinute = 60 * 1000;
 constexpr qint64 kHour = 60 * kMinute;
 constexpr qint64 kSlot = 30 * kMinute;
+constexpr qint64 kQuarter = 15 * kMinute;
 // Monday 3 March 2025 as a wall day.
 const qint64 kMonday = QDate(2025, 3, 3).toJulianDay() * kMsecsPerDay;
+// The last day an event may take.
+const qint64 kLastDay = QDate(9999, 12, 31).toJulianDay() * kMsecsPerDay;
 
 SchedulerHit eventHit(qint64 wall, SchedulerArea area, SchedulerHit::Edge edge = {}) {
     SchedulerHit hit;
@@ -120,6 +123,59 @@ private Q_SLOTS:
         QCOMPARE(change->finish, finish);
         QCOMPARE(change->column, 2);
         QCOMPARE(drag.mode(), EventDragController::Mode::None);
+    }
+
+    // Nothing is proposed past 31 December 9999: a move or a resize that would end later is
+    // refused (no outline, no change); one that ends within that day is made as anywhere else.
+    void lastDay_data() {
+        QTest::addColumn<SchedulerArea>("area");
+        QTest::addColumn<SchedulerHit::Edge>("edge");
+        QTest::addColumn<qint64>("dropWall");
+        QTest::addColumn<qint64>("start");  // kNoWallTime: refused
+        QTest::addColumn<qint64>("finish");
+        // The event: 31 December 9999 22:00-22:30, grabbed at 22:00; slots of 15 minutes.
+        const auto time = SchedulerArea::Time;
+        const auto allDay = SchedulerArea::AllDay;
+        using E = SchedulerHit::Edge;
+        const qint64 none = scheduler::kNoWallTime;
+        QTest::newRow("moved to 23:00") << time << E::None << kLastDay + 23 * kHour
+                                        << kLastDay + 23 * kHour << kLastDay + 23 * kHour + kSlot;
+        // Midnight after it is a date-time of the year 10000 already.
+        QTest::newRow("moved to 23:30")
+            << time << E::None << kLastDay + 23 * kHour + kSlot << none << none;
+        QTest::newRow("moved to 23:45")
+            << time << E::None << kLastDay + 23 * kHour + 3 * kQuarter << none << none;
+        QTest::newRow("finish to 23:45")
+            << time << E::Finish << kLastDay + 23 * kHour + 3 * kQuarter << none << none;
+        QTest::newRow("finish to 23:30")
+            << time << E::Finish << kLastDay + 23 * kHour + kSlot << kLastDay + 22 * kHour
+            << kLastDay + 23 * kHour + 3 * kQuarter;
+        QTest::newRow("moved a day on")
+            << allDay << E::None << kLastDay + kMsecsPerDay << none << none;
+    }
+    void lastDay() {
+        QFETCH(SchedulerArea, area);
+        QFETCH(SchedulerHit::Edge, edge);
+        QFETCH(qint64, dropWall);
+        QFETCH(qint64, start);
+        QFETCH(qint64, finish);
+        const EventDragController::EventTimes event{kLastDay + 22 * kHour,
+                                                    kLastDay + 22 * kHour + kSlot};
+        const qint64 pressWall = area == SchedulerArea::Time ? kLastDay + 22 * kHour : kLastDay;
+        EventDragController drag(4);
+        drag.press(QPoint(100, 100), eventHit(pressWall, area, edge), false);
+        const SchedulerHit drop = cellHit(0, dropWall, area);
+        const bool accepted = start != scheduler::kNoWallTime;
+        QCOMPARE(drag.move(QPoint(100, 140), drop, event, kQuarter), accepted);
+        QCOMPARE(drag.target().column, accepted ? 0 : -1);
+        QCOMPARE(drag.proposedStart(), start);
+        QCOMPARE(drag.proposedFinish(), finish);
+        const auto change = drag.release(QPoint(100, 140), drop, event, kQuarter);
+        QCOMPARE(change.has_value(), accepted);
+        if (change) {
+            QCOMPARE(change->start, start);
+            QCOMPARE(change->finish, finish);
+        }
     }
 
     // A press becomes a drag only past the distance; a click, a read-only event, a drop outside

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -246,8 +245,7 @@ private Q_SLOTS:
 
         QVERIFY(clickRow(QStringLiteral("Call")));
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("lblStartTime"))->text(),
-                 QStringLiteral("Start time: ") +
-                     QLocale().toString(at(2025, 3, 3, 12), QLocale::LongFormat));
+                 QStringLiteral("Start time: Monday, 3 March 2025 12:00"));
         dismissSelection();
         QCOMPARE(listed(), (QStringList{QStringLiteral("Stand-up"), QStringLiteral("Planning")}));
         QCOMPARE(db->posts, 1);
@@ -272,6 +270,29 @@ private Q_SLOTS:
         now = at(2025, 3, 3, 10, 1);
         QVERIFY(checkShown());
         QCOMPARE(listed(), QStringList{QStringLiteral("Review")});
+    }
+
+    // The start of the reminder clicked, as a user reads a time: the day written out and the
+    // time to the minute, without seconds or a zone.
+    void startTimeText_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("noon") << QStringLiteral("Call")
+                              << QStringLiteral("Start time: Monday, 3 March 2025 12:00");
+        QTest::newRow("morning") << QStringLiteral("Planning")
+                                 << QStringLiteral("Start time: Monday, 3 March 2025 10:00");
+        QTest::newRow("occurrence") << QStringLiteral("Stand-up")
+                                    << QStringLiteral("Start time: Monday, 3 March 2025 09:00");
+    }
+    void startTimeText() {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        setUpEvents();
+        QVERIFY(checkShown());
+        QVERIFY(clickRow(caption));
+        const auto* label = window->findChild<QLabel*>(QStringLiteral("lblStartTime"));
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), text);
     }
 
     void dismissAll() {

@@ -140,6 +140,20 @@ class TestSchedulerControl : public QObject {
         return found;
     }
 
+    // How many pixels of the colour the shown view has inside the rectangle.
+    int paintedPixels(const QColor& color, const QRect& rect) const {
+        const QImage image =
+            control->viewArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect inside = rect & image.rect();
+        int n = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                n += line[x] == color.rgb() ? 1 : 0;
+        }
+        return n;
+    }
+
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers release = {}) {
         QWidget* area = control->viewArea();
         QTest::mousePress(area, Qt::LeftButton, {}, from);
@@ -498,6 +512,116 @@ private Q_SLOTS:
         drag(grip, QPoint(grip.x(), slotPoint(2, target).y()));
         QCOMPARE(db->storedDateTime(planning, QStringLiteral("Start")), start);
         QCOMPARE(db->storedDateTime(planning, QStringLiteral("Finish")), finish);
+    }
+
+    // While an end is dragged the dashed outline shows the new times in the event's own column,
+    // also when the pointer has wandered over another resource's column; the drop keeps the
+    // event's resource.
+    void resizeOutlineInOwnColumn_data() {
+        QTest::addColumn<bool>("finishEdge");
+        QTest::addColumn<int>("overResource");
+        QTest::addColumn<QDateTime>("target");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("finish");
+        QTest::newRow("finish, over the next resource")
+            << true << 1 << at(2025, 3, 3, 13) << at(2025, 3, 3, 10) << at(2025, 3, 3, 13, 30);
+        QTest::newRow("start, over the last resource")
+            << false << 3 << at(2025, 3, 3, 8) << at(2025, 3, 3, 8) << at(2025, 3, 3, 11, 30);
+    }
+    void resizeOutlineInOwnColumn() {
+        QFETCH(bool, finishEdge);
+        QFETCH(int, overResource);
+        QFETCH(QDateTime, target);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        setUpStorage();
+        const QRect box = boxOf(planning);
+        const QPoint grip = finishEdge ? QPoint(box.center().x(), box.bottom() - 1)
+                                       : QPoint(box.center().x(), box.top() + 1);
+        QCOMPARE(control->viewLayout().hitTest(grip).edge,
+                 finishEdge ? SchedulerHit::Edge::Finish : SchedulerHit::Edge::Start);
+        const QPoint to = slotPoint(overResource, target);
+        QWidget* area = control->viewArea();
+        QTest::mousePress(area, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(area, grip + QPoint(0, 12));
+        QTest::mouseMove(area, to);
+
+        // What the user sees now: the outline's colour in the two columns.
+        const auto& layout = control->viewLayout();
+        const QColor outline = area->palette().color(QPalette::Highlight);
+        const auto columnRect = [&](int c, int top, int bottom) {
+            const auto& col = layout.columns()[size_t(c)];
+            return QRect(QPoint(col.left, top), QPoint(col.left + col.width - 1, bottom));
+        };
+        const QRect time = layout.timeArea();
+        const int own = columnOf(2, target.date());
+        const int other = columnOf(overResource, target.date());
+        QVERIFY(own >= 0 && other >= 0 && own != other);
+        // The part the event grows by, outside its box as painted before the drag.
+        const int grownTop = finishEdge ? box.bottom() + 2 : to.y();
+        const int grownBottom = finishEdge ? to.y() : box.top() - 2;
+        QCOMPARE(paintedPixels(outline, columnRect(other, time.top(), time.bottom())), 0);
+        QVERIFY(paintedPixels(outline, columnRect(own, grownTop, grownBottom)) > 0);
+
+        QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+        QCOMPARE(db->storedDateTime(planning, QStringLiteral("Start")), start);
+        QCOMPARE(db->storedDateTime(planning, QStringLiteral("Finish")), finish);
+        QCOMPARE(db->stored(planning, QStringLiteral("ResourceID")).toInt(), 2);
+    }
+
+    // No event may end after 31 December 9999, the last day the databases hold: a drop or a
+    // resize that would take one past it is refused and leaves the event as it was; up to it
+    // the gesture works as anywhere else.
+    void lastDayRefusesTimesBeyond_data() {
+        QTest::addColumn<bool>("finishEdge");  // false: the event is moved
+        QTest::addColumn<QDateTime>("target");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("finish");
+        QTest::newRow("moved to 23:00")
+            << false << at(9999, 12, 31, 23) << at(9999, 12, 31, 23) << at(9999, 12, 31, 23, 30);
+        QTest::newRow("moved to 23:45") << false << at(9999, 12, 31, 23, 45) << at(9999, 12, 31, 22)
+                                        << at(9999, 12, 31, 22, 30);
+        QTest::newRow("finish to 23:30")
+            << true << at(9999, 12, 31, 23, 30) << at(9999, 12, 31, 22) << at(9999, 12, 31, 23, 45);
+        QTest::newRow("finish to 23:45")
+            << true << at(9999, 12, 31, 23, 45) << at(9999, 12, 31, 22) << at(9999, 12, 31, 22, 30);
+    }
+    void lastDayRefusesTimesBeyond() {
+        QFETCH(bool, finishEdge);
+        QFETCH(QDateTime, target);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        QStringList prompts;
+        ui::PromptService::ScopedHandler handler([&](const ui::Prompt& p) {
+            prompts << p.text;
+            return ui::PromptButton::Ok;
+        });
+        setUpStorage();
+        const QUuid late = db->insertEvent(
+            eventRow(QStringLiteral("Late"), at(9999, 12, 31, 22), at(9999, 12, 31, 22, 30), 2));
+        db->events->close();
+        db->events->open();
+        control->setTimeScale(15);
+        control->goToDate(QDate(9999, 12, 31), SchedulerViewType::Day);
+        const auto shown = control->findShownEvent(late);
+        QVERIFY(shown);
+        QVERIFY(control->makeEventVisible(*shown));
+        const QRect box = boxOf(late);
+        QVERIFY(control->viewLayout().timeArea().contains(box));
+        const QPoint from = finishEdge ? QPoint(box.center().x(), box.bottom() - 1)
+                                       : slotPoint(2, at(9999, 12, 31, 22));
+        QCOMPARE(control->viewLayout().hitTest(from).edge,
+                 finishEdge ? SchedulerHit::Edge::Finish : SchedulerHit::Edge::None);
+        const QPoint to = slotPoint(2, target);
+        QVERIFY(control->viewLayout().timeArea().contains(to));
+        drag(from, to);
+        QCOMPARE(db->storedDateTime(late, QStringLiteral("Start")), start);
+        QCOMPARE(db->storedDateTime(late, QStringLiteral("Finish")), finish);
+        QVERIFY(prompts.isEmpty());
+        const auto after = control->findShownEvent(late);
+        QVERIFY(after);
+        QCOMPARE(after->start(), start);
+        QCOMPARE(after->finish(), finish);
     }
 
     void readOnlyResourceRefusesChanges() {
