@@ -404,6 +404,22 @@ private Q_SLOTS:
         QCOMPARE(opened.last(), QUrl(TResourcesSchedulerForm::ForumAddress));
     }
 
+    // The program run from the build finds beside it the manual as the sources hold it now,
+    // also after a change to the manual alone.
+    void manualBesideBuiltProgram() {
+        const QDir sources(QStringLiteral(AGENDIX_MANUAL_SOURCE_DIR));
+        const QDir program(QStringLiteral(AGENDIX_PROGRAM_DIR));
+        const QStringList files = sources.entryList(QDir::Files);
+        QVERIFY(files.contains(u"index.html"_s));
+        for (const QString& name : files) {
+            QFile source(sources.filePath(name));
+            QFile copy(program.filePath(u"manual/"_s + name));
+            QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
+            QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(copy.fileName()));
+            QVERIFY2(copy.readAll() == source.readAll(), qPrintable(copy.fileName()));
+        }
+    }
+
     // The toolbars come back where the user left them.
     void toolbarLayoutRestored() {
         auto* management = shared->findChild<QToolBar*>(u"barManagement"_s);
