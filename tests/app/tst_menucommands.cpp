@@ -5,6 +5,7 @@
 #include "app/aboutbox.h"
 #include "app/resourcesschedulerform.h"
 #include "mainwindowfixture.h"
+#include "platform/ui/datebox.h"
 #include "security/frmplannerpermissions.h"
 #include "tests/support/pressing.h"
 
@@ -299,7 +300,8 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         TResourcesSchedulerForm* form = shared.get();
         form->activateWindow();
-        QWidget* target = focus == u"barDate"_s ? form->barDate : form->findChild<QWidget*>(focus);
+        QWidget* target = focus == u"barDate"_s ? static_cast<QWidget*>(form->barDate)
+                                                : form->findChild<QWidget*>(focus);
         QVERIFY(target != nullptr);
         target->setFocus();
         QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
