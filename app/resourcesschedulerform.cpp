@@ -11,6 +11,7 @@
 #include "data/frmdm.h"
 #include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
+#include "platform/calendar/calendarsettings.h"
 #include "platform/scheduler/eventeditorform.h"
 #include "platform/scheduler/reminderservice.h"
 #include "platform/scheduler/schedulercontrol.h"
@@ -123,6 +124,8 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
     // The data module, with the security manager over its tables.
     frmDM_ = std::make_unique<TfrmDM>(settingsFile_.get(), this, PasswordStore::keyring());
     frmDM_->setEmbeddedDatabaseFile(locations.embeddedDatabaseFile());
+    // The default calendar lies with the program's other data (beside a portable copy).
+    calendar::setDefaultSyncCalendarFolder(locations.dataDirectory);
     if (!locations.siteSettingsFile.isEmpty())
         frmDM_->applySiteDefaults(ui::IniFile(locations.siteSettingsFile));
     CreateCustomFields();

@@ -8,6 +8,7 @@
 #include "data/passwordstore.h"
 #include "data/schedulerdatamanager.h"
 #include "platform/calendar/calendardata.h"
+#include "platform/calendar/calendarsettings.h"
 #include "platform/db/daynumber.h"
 #include "platform/scheduler/schedulerstorage.h"
 #include "platform/ui/errorreport.h"
@@ -104,6 +105,14 @@ bool TResourcesSchedulerForm::IsDebugArgument(const QString& argument) {
 }
 
 void TResourcesSchedulerForm::SyncResource(int resourceId) {
+    // Nothing is written to a calendar the user never chose: the first run asks for one, and
+    // cancelling that synchronises nothing.
+    if (!calendar::syncCalendarChosen(*settingsFile_)) {
+        TfrmSyncSettings dialog(this, frmDM_.get(), settingsFile_.get());
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+
     // The task pad is not repainted for every event the run writes.
     TaskPad->setUpdatesEnabled(false);
     const auto taskPad = qScopeGuard([this] { TaskPad->setUpdatesEnabled(true); });
@@ -134,7 +143,7 @@ void TResourcesSchedulerForm::SyncResource(int resourceId) {
     } catch (const calendar::CalendarError& error) {
         // Nothing has been exchanged.
         ui::PromptService::error(error.message() +
-                                 QStringLiteral("\n\nNothing has been synchronised."));
+                                 QStringLiteral("\n\nNothing has been synchronized."));
         return;
     }
     const QStringList arguments = QCoreApplication::arguments();

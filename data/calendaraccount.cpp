@@ -42,7 +42,7 @@ SyncCalendarSession openSyncCalendar(const ui::IniFile& settings, PasswordStore*
     const QUrl url(account.calDavUrl);
     if (account.calDavUrl.isEmpty() || !url.isValid())
         throw calendar::CalendarError(QStringLiteral(
-            "No CalDAV calendar is chosen. Choose one in the synchronisation settings."));
+            "No CalDAV calendar is chosen. Choose one in the synchronization settings."));
     auto provider = std::make_unique<calendar::CalDavProvider>(
         url, account.calDavUser, readCalDavPassword(settings, store, account));
     if (windowStart.isValid() && windowEnd.isValid())

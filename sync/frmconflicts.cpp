@@ -186,6 +186,9 @@ TfrmConflicts::TfrmConflicts(QWidget* owner, const QString& applicationName,
                              exchange::OutlookSynchronizer* synchronizer,
                              exchange::EventConflictList& conflicts)
     : QDialog(owner), synchronizer_(synchronizer), conflicts_(conflicts) {
+    // The calendar's side is called by the calendar the user chose, not by a program they may
+    // not use.
+    const QString calendarName = synchronizer_->calendarName();
     setObjectName(QStringLiteral("frmConflicts"));
     setWindowTitle(QStringLiteral("Resolve conflicts"));
 
@@ -206,12 +209,12 @@ TfrmConflicts::TfrmConflicts(QWidget* owner, const QString& applicationName,
     };
     btnReplaceAllItems =
         addButton("btnReplaceAllItems", QStringLiteral("Replace all"),
-                  QStringLiteral("%1 replaces Outlook in every row").arg(applicationName), 0,
-                  exchange::caReplaceItem);
+                  QStringLiteral("%1 replaces %2 in every row").arg(applicationName, calendarName),
+                  0, exchange::caReplaceItem);
     btnReplaceAllEvents =
         addButton("btnReplaceAllEvents", QStringLiteral("Replace all"),
-                  QStringLiteral("Outlook replaces %1 in every row").arg(applicationName), 1,
-                  exchange::caReplaceEvent);
+                  QStringLiteral("%1 replaces %2 in every row").arg(calendarName, applicationName),
+                  1, exchange::caReplaceEvent);
     btnSkipAll = addButton("btnSkipAll", QStringLiteral("Skip all"),
                            QStringLiteral("Skip every row"), 2, exchange::caSkip);
 
@@ -219,13 +222,14 @@ TfrmConflicts::TfrmConflicts(QWidget* owner, const QString& applicationName,
     lblExplanation->setObjectName(QStringLiteral("lblExplanation"));
     lblExplanation->setWordWrap(true);
     lblExplanation->setText(
-        QStringLiteral("The items below have been modified in both $appDesc$ and Outlook. To "
+        QStringLiteral("The items below have been modified in both $appDesc$ and $calendar$. To "
                        "resolve the conflicts, choose which items to replace.")
+            .replace(QStringLiteral("$calendar$"), calendarName)
             .replace(QStringLiteral("$appDesc$"), applicationName));
 
     model = new QStandardItemModel(0, 3, this);
     model->setHorizontalHeaderLabels(
-        {QStringLiteral("$appDesc$"), QStringLiteral("Action"), QStringLiteral("Outlook")});
+        {QStringLiteral("$appDesc$"), QStringLiteral("Action"), calendarName});
     model->setHeaderData(colDatabase, Qt::Horizontal, applicationName);
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("grid"));

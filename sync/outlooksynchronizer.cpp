@@ -313,10 +313,16 @@ int OutlookSynchronizer::GetMaximum() const {
     }
 }
 
+QString OutlookSynchronizer::calendarName() const {
+    return engine_->application()->provider().name();
+}
+
 QString OutlookSynchronizer::summary() const {
     const int done = synchronisedCount();
-    QString text = done == 1 ? QStringLiteral("1 appointment synchronised")
-                             : QStringLiteral("%1 appointments synchronised").arg(done);
+    QString text =
+        done == 1 ? QStringLiteral("1 appointment synchronized with \"%1\"").arg(calendarName())
+                  : QStringLiteral("%1 appointments synchronized with \"%2\"")
+                        .arg(QString::number(done), calendarName());
     if (!skipped_.isEmpty())
         text += QStringLiteral(", %1 skipped: %2").arg(skipped_.size()).arg(skipped_.first());
     return text;
@@ -387,8 +393,8 @@ QStringList OutlookSynchronizer::eventBlock(const SchedulerEvent* event) const {
     return lines;
 }
 
-QStringList OutlookSynchronizer::itemBlock(AppointmentItem* item) {
-    QStringList lines{QStringLiteral("Outlook event"),
+QStringList OutlookSynchronizer::itemBlock(AppointmentItem* item) const {
+    QStringList lines{calendarName() + QStringLiteral(" event"),
                       QStringLiteral("Caption: ") + item->Subject(),
                       QStringLiteral("Recurring: ") + boolText(item->IsRecurring()),
                       QStringLiteral("Start: ") + dateTimeText(item->Start()),

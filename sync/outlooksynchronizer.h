@@ -81,8 +81,10 @@ public:
     int GetMinimum() const override;
     int GetMaximum() const override;
 
-    // The end-of-run summary: "12 appointments synchronised, 1 skipped: ..." with the first
-    // message of the single items passed over.
+    // What the user calls the calendar: a CalDAV calendar's display name, a file's name.
+    QString calendarName() const;
+    // The end-of-run summary naming the calendar: "12 appointments synchronized with "Work", 1
+    // skipped: ..." with the first message of the single items passed over.
     QString summary() const;
     QStringList skippedItems() const { return skipped_; }
     int synchronisedCount() const { return int(handled_.size()); }
@@ -103,7 +105,7 @@ private:
     void startLog();
     void writeLog(const QStringList& lines);
     QStringList eventBlock(const scheduler::SchedulerEvent* event) const;
-    static QStringList itemBlock(calendar::AppointmentItem* item);
+    QStringList itemBlock(calendar::AppointmentItem* item) const;
     int calendarItemCount() const;
 
     QPointer<scheduler::SchedulerStorage> storage_;

@@ -151,7 +151,7 @@ DavReply CalDavClient::send(const QByteArray& verb, const QUrl& url, const QByte
     if (timedOut)
         throw CalendarUnavailableError(
             QStringLiteral("The calendar server did not answer within %1 seconds (%2). Check the "
-                           "address and the network connection, then synchronise again.")
+                           "address and the network connection, then synchronize again.")
                 .arg(timeout_ / 1000.0)
                 .arg(where));
     if (!sslErrors.isEmpty() || error == QNetworkReply::SslHandshakeFailedError)
@@ -207,7 +207,7 @@ QString CalDavClient::statusMessage(int status, const QUrl& url) {
         case 401:
             return QStringLiteral(
                        "The calendar server refused the user name or password (%1). "
-                       "Check them in the synchronisation settings.")
+                       "Check them in the synchronization settings.")
                 .arg(where);
         case 403:
             return QStringLiteral(
@@ -219,12 +219,12 @@ QString CalDavClient::statusMessage(int status, const QUrl& url) {
             return QStringLiteral(
                        "The calendar %1 was not found on the server: it may have "
                        "been deleted or moved. Check the calendar in the "
-                       "synchronisation settings.")
+                       "synchronization settings.")
                 .arg(where);
         case 507:
             return QStringLiteral(
                        "The calendar server has no room left for %1 (storage quota "
-                       "reached). Free some space on the server, then synchronise "
+                       "reached). Free some space on the server, then synchronize "
                        "again.")
                 .arg(where);
         default:

@@ -19,9 +19,10 @@ namespace {
 const QString kEtag = QStringLiteral("{DAV:}getetag");
 const QString kCalendarData = QStringLiteral("{urn:ietf:params:xml:ns:caldav}calendar-data");
 const QString kSyncToken = QStringLiteral("{DAV:}sync-token");
+const QString kDisplayName = QStringLiteral("{DAV:}displayname");
 
 constexpr quint32 kCacheMagic = 0x41434456;  // "ACDV"
-constexpr quint32 kCacheVersion = 1;
+constexpr quint32 kCacheVersion = 2;
 
 QByteArray escaped(const QString& text) {
     return text.toHtmlEscaped().toUtf8();
@@ -86,6 +87,14 @@ QString CalDavProvider::location() const {
     return displayUrl(collection_);
 }
 
+QString CalDavProvider::name() const {
+    if (!displayName_.isEmpty())
+        return displayName_;
+    const QString segment =
+        collection_.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts).value(-1);
+    return segment.isEmpty() ? location() : segment;
+}
+
 void CalDavProvider::setWindow(const QDateTime& start, const QDateTime& end) {
     windowStart_ = start;
     windowEnd_ = end;
@@ -142,14 +151,18 @@ QString CalDavProvider::readSyncToken() {
     const DavReply reply = client_.propfind(
         collection_, 0,
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-        "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:sync-token/></D:prop></D:propfind>");
+        "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:sync-token/><D:displayname/></D:prop>"
+        "</D:propfind>");
     CalDavClient::throwIfFailed(reply, collection_);
     const DavMultiStatus ms = CalDavClient::parseMultiStatus(reply.body, collection_);
+    QString token;
     for (const DavResource& r : ms.resources) {
+        if (r.properties.contains(kDisplayName))
+            displayName_ = r.text(kDisplayName).trimmed();
         if (r.properties.contains(kSyncToken))
-            return r.text(kSyncToken);
+            token = r.text(kSyncToken);
     }
-    return {};
+    return token;
 }
 
 QList<DavResource> CalDavProvider::query(const QByteArray& filter) {
@@ -418,10 +431,11 @@ void CalDavProvider::readCache() {
     QString url;
     QString user;
     QString token;
+    QString name;
     QDateTime start;
     QDateTime end;
     qint64 count = 0;
-    in >> magic >> version >> url >> user >> token >> start >> end >> count;
+    in >> magic >> version >> url >> user >> token >> name >> start >> end >> count;
     if (in.status() != QDataStream::Ok || magic != kCacheMagic || version != kCacheVersion ||
         url != collection_.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded) ||
         user != client_.userName() || count < 0)
@@ -439,6 +453,7 @@ void CalDavProvider::readCache() {
         return;
     }
     syncToken_ = token;
+    displayName_ = name;
     cachedStart_ = start;
     cachedEnd_ = end;
     dirty_ = false;
@@ -459,7 +474,7 @@ void CalDavProvider::writeCache() {
     out.setVersion(QDataStream::Qt_6_4);
     out << kCacheMagic << kCacheVersion
         << collection_.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded) << client_.userName()
-        << syncToken_ << cachedStart_ << cachedEnd_ << qint64(entries_.size());
+        << syncToken_ << displayName_ << cachedStart_ << cachedEnd_ << qint64(entries_.size());
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
         out << it.key() << it->etag << it->body;
     if (out.status() == QDataStream::Ok && f.commit())

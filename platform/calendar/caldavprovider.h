@@ -28,6 +28,9 @@ public:
     ~CalDavProvider() override;
 
     QString location() const override;
+    // The collection's display name as the server gave it at the last full read (kept in the
+    // cache); without one, the last segment of its path.
+    QString name() const override;
     std::vector<ItemData> load() override;
     ItemData store(const ItemData& item) override;
     void remove(const QString& entryId, const QString& changeStamp) override;
@@ -58,6 +61,7 @@ private:
 
     bool loadChanges();
     void loadAll();
+    // The collection's sync token; its display name is kept on the way.
     QString readSyncToken();
     QList<DavResource> query(const QByteArray& filter);
     void multiget(const QStringList& hrefs);
@@ -78,6 +82,7 @@ private:
     QString cacheFolder_;
     QHash<QString, Entry> entries_;  // href -> resource as last read or written
     QString syncToken_;
+    QString displayName_;
     QDateTime cachedStart_;  // the window the entries were read for
     QDateTime cachedEnd_;
     bool cacheRead_ = false;

@@ -122,6 +122,9 @@ public:
 
     // Where the calendar is, for messages.
     virtual QString location() const = 0;
+    // What the user calls the calendar (in the conflicts window, the summary and the log): by
+    // default the file's name of the location, or the location itself.
+    virtual QString name() const;
     // Every item, in the calendar's order. Throws CalendarError when the calendar cannot be read.
     virtual std::vector<ItemData> load() = 0;
     // Stores an item: a new one (with a new entry ID) when its entry ID is empty, otherwise in

@@ -2,6 +2,7 @@
 
 #include "recurrencerule.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -34,6 +35,12 @@ QHash<QString, std::weak_ptr<Application>>& runningApplications() {
 }
 
 }  // namespace
+
+QString CalendarProvider::name() const {
+    const QString place = location();
+    const QString file = QFileInfo(place).fileName();
+    return file.isEmpty() ? place : file;
+}
 
 PatternData defaultPattern(const QDateTime& start, const QDateTime& end) {
     PatternData p;

@@ -16,6 +16,11 @@ const QString kUserKey = QStringLiteral("SyncCalDavUser");
 const QString kCalDav = QStringLiteral("caldav");
 const QString kFile = QStringLiteral("file");
 
+QString& defaultFolder() {
+    static QString folder;
+    return folder;
+}
+
 void writeOrDelete(ui::IniFile& settings, const QString& key, const QString& value) {
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty())
@@ -26,8 +31,14 @@ void writeOrDelete(ui::IniFile& settings, const QString& key, const QString& val
 }  // namespace
 
 QString defaultSyncCalendar() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = defaultFolder().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : defaultFolder();
     return QDir(folder).filePath(QStringLiteral("Agendix-calendar.ics"));
+}
+
+void setDefaultSyncCalendarFolder(const QString& folder) {
+    defaultFolder() = folder;
 }
 
 QString readSyncCalendar(const ui::IniFile& settings) {
@@ -52,6 +63,14 @@ SyncCalendarSettings readSyncCalendarSettings(const ui::IniFile& settings) {
     values.calDavUrl = settings.readString(kSection, kUrlKey, QString()).trimmed();
     values.calDavUser = settings.readString(kSection, kUserKey, QString()).trimmed();
     return values;
+}
+
+bool syncCalendarChosen(const ui::IniFile& settings) {
+    for (const QString& key : {kKindKey, kKey, kUrlKey}) {
+        if (settings.valueExists(kSection, key))
+            return true;
+    }
+    return false;
 }
 
 void writeSyncCalendarSettings(ui::IniFile& settings, const SyncCalendarSettings& values) {

@@ -9,8 +9,12 @@ class IniFile;
 namespace calendar {
 
 // Where the synchronised calendar lives: key SyncCalendar of section Settings, a file path.
-// Unset or blank, it is the file "Agendix-calendar.ics" in the user's data folder.
+// Unset or blank, it is the file "Agendix-calendar.ics" in the program's data folder.
 QString defaultSyncCalendar();
+// The program's data folder, where the default calendar lies: beside a portable copy, as its
+// other files. Set once at start (the main window does, from where it keeps its files); unset
+// or empty, the user's data folder.
+void setDefaultSyncCalendarFolder(const QString& folder);
 QString readSyncCalendar(const ui::IniFile& settings);
 // A blank path removes the key, so that the default applies again.
 void writeSyncCalendar(ui::IniFile& settings, const QString& path);
@@ -33,6 +37,9 @@ struct SyncCalendarSettings {
 };
 
 SyncCalendarSettings readSyncCalendarSettings(const ui::IniFile& settings);
+// Whether a calendar was ever chosen: any of its keys is stored (OK in "Sync settings" writes
+// SyncCalendarKind at least). Until then a synchronisation asks for one first.
+bool syncCalendarChosen(const ui::IniFile& settings);
 // Blank values remove their keys.
 void writeSyncCalendarSettings(ui::IniFile& settings, const SyncCalendarSettings& values);
 

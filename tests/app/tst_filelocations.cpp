@@ -8,9 +8,15 @@
 #include "data/passwordstore.h"
 #include "mainwindowfixture.h"
 #include "platform/ui/inifile.h"
+#include "sync/frmsyncsettings.h"
+#include "tests/support/eventloopturn.h"
+#include "tests/support/pressing.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,6 +209,30 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(userConfig() + u"/Settings.ini"_s));
         QVERIFY(QFile::exists(userConfig() + u"/Layout.ini"_s));
         QCOMPARE(QDir(program).entryList(QDir::Files), QStringList());
+    }
+
+    // The calendar "Sync settings" offers before one was chosen: a portable copy keeps it beside
+    // the program like its other files, an installed one in the user's data folder.
+    void defaultCalendar_data() { programFolder_data(); }
+    void defaultCalendar() {
+        QFETCH(bool, installed);
+        const QString program = installed ? installedProgram() : path(QStringLiteral("portable"));
+        QDir().mkpath(program);
+        mainwindowtest::ScriptedLogin login({mainwindowtest::kWexor});
+        TResourcesSchedulerForm form(FileLocations::forProgram(program));
+        QVERIFY(!form.Aborted());
+        QString shown;
+        testsupport::whenReady(
+            &form,
+            [] { return qobject_cast<TfrmSyncSettings*>(QApplication::activeModalWidget()); },
+            [&shown] {
+                auto* dialog = qobject_cast<TfrmSyncSettings*>(QApplication::activeModalWidget());
+                shown = dialog->edtCalendar->text();
+                testsupport::pressShown(dialog->btnCancel);
+            });
+        form.bbSyncSettings->trigger();
+        QCOMPARE(shown, (installed ? userData() : program) + u"/Agendix-calendar.ics"_s);
+        form.close();
     }
 
     // A site file naming a shared database: the program connects to it, not to an embedded one.

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -134,6 +135,54 @@ class TestSyncCommands : public QObject {
         return form->bsiSync;
     }
 
+    // What choosing a resource to synchronise brought up.
+    struct RunSeen {
+        QString settingsTitle;  // empty: no settings dialog came up
+        QString calendarShown;
+        bool ran = false;
+        QString summary;
+    };
+
+    // Chooses Van in the toolbar's menu and follows what comes up: the settings dialog, shown
+    // to `answer` (which must close it), and the run's window, closed once its summary shows.
+    RunSeen syncVan(TResourcesSchedulerForm* form,
+                    const std::function<void(TfrmSyncSettings*)>& answer) {
+        RunSeen seen;
+        const auto runEnded = [form] {
+            auto* w = form->findChild<TfrmSynchronizeProgress*>();
+            return w != nullptr && w->isVisible() && w->finished();
+        };
+        const auto closeRun = [form, &seen] {
+            auto* w = form->findChild<TfrmSynchronizeProgress*>();
+            seen.ran = true;
+            seen.summary = w->lblStatus->text();
+            testsupport::pressShown(w->btnCancel);
+        };
+        whenReady(
+            form,
+            [runEnded] {
+                return qobject_cast<TfrmSyncSettings*>(QApplication::activeModalWidget()) ||
+                       runEnded();
+            },
+            [&, runEnded, closeRun] {
+                auto* dialog = qobject_cast<TfrmSyncSettings*>(QApplication::activeModalWidget());
+                if (dialog == nullptr) {
+                    closeRun();
+                    return;
+                }
+                seen.settingsTitle = dialog->windowTitle();
+                seen.calendarShown = dialog->edtCalendar->text();
+                whenReady(form, runEnded, closeRun);
+                answer(dialog);
+            });
+        QMenu* menu = openSyncMenu(form, u"toolbar"_s);
+        if (menu == nullptr)
+            return seen;
+        clickEntry(menu, u"Van"_s);
+        QCoreApplication::processEvents();
+        return seen;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -204,7 +253,8 @@ private Q_SLOTS:
         QVERIFY(ownerDisabled);
         QVERIFY(windowEnabled);
         QVERIFY(centred);
-        QCOMPARE(status, u"3 appointments synchronised"_s);
+        // A calendar in memory is called by its location.
+        QCOMPARE(status, u"3 appointments synchronized with \"%1\""_s.arg(location));
         QVERIFY(form->isEnabled());
         QVERIFY(form->findChild<TfrmSynchronizeProgress*>() == nullptr);
         QCOMPARE(form->frmDM()->PostBatchCount(), 0);
@@ -228,13 +278,23 @@ private Q_SLOTS:
     }
 
     // The command over a CalDAV calendar as the settings name it: the events reach the server,
-    // another client reads them back, and the server's own event comes into the resource.
+    // another client reads them back, and the server's own event comes into the resource. The
+    // summary calls the calendar by the name the server gives it.
     void synchroniseWithCalDavServer() {
         AGENDIX_CALDAV_TEST_SERVER(server, "AGENDIX_TEST_CALDAV_ENV");
         const QUrl collection = server->calendar.resolved(
             QUrl(u"../%1/"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
         calendar::CalDavClient maker(server->user, server->password);
-        QCOMPARE(maker.send("MKCALENDAR", collection).status, 201);
+        QCOMPARE(maker
+                     .send("MKCALENDAR", collection,
+                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                           "<C:mkcalendar xmlns:D=\"DAV:\" "
+                           "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:set><D:prop>"
+                           "<D:displayname>Van bookings</D:displayname>"
+                           "</D:prop></D:set></C:mkcalendar>",
+                           {{"Content-Type", "application/xml; charset=utf-8"}})
+                     .status,
+                 201);
 
         TfrmSyncSettings::openPasswordStore = [] { return std::unique_ptr<PasswordStore>(); };
         const auto restore = qScopeGuard([] { TfrmSyncSettings::openPasswordStore = nullptr; });
@@ -272,7 +332,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
 
         QCOMPARE(folder.prompts, QStringList{});
-        QCOMPARE(status, u"2 appointments synchronised"_s);
+        QCOMPARE(status, u"2 appointments synchronized with \"Van bookings\""_s);
         QCOMPARE(summariesOnServer(*server, collection),
                  (QStringList{u"Booked on the phone"_s, u"Van service"_s}));
         const QVariant phoneResource = folder.station->other().scalar(
@@ -304,6 +364,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(folder.prompts.size(), 1);
         QVERIFY2(folder.prompts.first().contains(path), qPrintable(folder.prompts.first()));
+        QVERIFY2(folder.prompts.first().endsWith(u"\n\nNothing has been synchronized."_s),
+                 qPrintable(folder.prompts.first()));
         QVERIFY(form->isEnabled());
         QCOMPARE(form->frmDM()->PostBatchCount(), 0);
         QFile file(path);
@@ -327,6 +389,68 @@ private Q_SLOTS:
         QFETCH(QString, argument);
         QFETCH(bool, on);
         QCOMPARE(TResourcesSchedulerForm::IsDebugArgument(argument), on);
+    }
+
+    // A first synchronisation with no calendar ever chosen asks for one in "Sync settings"
+    // before anything is exchanged: OK runs with the calendar shown there (the default one lies
+    // beside the settings, as everything of a copy kept in one folder does) and the summary
+    // names it; the next run asks no more. Cancel synchronises nothing and leaves nothing.
+    void firstSynchronisation_data() {
+        QTest::addColumn<QString>("answer");  // OK, Cancel
+        QTest::addColumn<QString>("typed");   // a file name typed over the shown one
+        QTest::addColumn<QString>("calendarFile");
+        QTest::newRow("OK on the default calendar")
+            << u"OK"_s << QString() << u"Agendix-calendar.ics"_s;
+        QTest::newRow("OK on a file of one's own") << u"OK"_s << u"Team.ics"_s << u"Team.ics"_s;
+        QTest::newRow("Cancel") << u"Cancel"_s << QString() << u"Agendix-calendar.ics"_s;
+    }
+
+    void firstSynchronisation() {
+        QFETCH(QString, answer);
+        QFETCH(QString, typed);
+        QFETCH(QString, calendarFile);
+        const QDir dir(folder.dir->path());
+        folder.station->addEvent(van, today(9), 60, u"Van service"_s);
+        auto form = openForm(folder.dir->path(), kWexor);
+        QVERIFY(form);
+        folder.prompts.clear();
+
+        const RunSeen first = syncVan(form.get(), [&](TfrmSyncSettings* dialog) {
+            if (!typed.isEmpty()) {
+                QTest::mouseClick(dialog->edtCalendar, Qt::LeftButton, {},
+                                  dialog->edtCalendar->rect().center());
+                QTest::keyClick(dialog->edtCalendar, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(dialog->edtCalendar, dir.filePath(typed));
+            }
+            testsupport::pressShown(answer == u"OK"_s ? dialog->btnOk : dialog->btnCancel);
+        });
+        QCOMPARE(first.settingsTitle, u"Sync settings"_s);
+        QCOMPARE(first.calendarShown, dir.filePath(u"Agendix-calendar.ics"_s));
+        QCOMPARE(folder.prompts, QStringList{});
+        QVERIFY(form->isEnabled());
+        QCOMPARE(form->frmDM()->PostBatchCount(), 0);
+        QVERIFY(form->findChild<TfrmSynchronizeProgress*>() == nullptr);
+        if (answer == u"Cancel"_s) {
+            QVERIFY(!first.ran);
+            QVERIFY(!QFile::exists(dir.filePath(calendarFile)));
+            QVERIFY(!ui::IniFile(dir.filePath(u"Settings.ini"_s))
+                         .valueExists(u"Settings"_s, u"SyncCalendarKind"_s));
+            return;
+        }
+        QVERIFY(first.ran);
+        QCOMPARE(first.summary, u"1 appointment synchronized with \"%1\""_s.arg(calendarFile));
+        QFile file(dir.filePath(calendarFile));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("SUMMARY:Van service"));
+
+        // The calendar is chosen now: the next run goes straight ahead.
+        const RunSeen second = syncVan(form.get(), [](TfrmSyncSettings* dialog) {
+            testsupport::pressShown(dialog->btnCancel);
+        });
+        QCOMPARE(second.settingsTitle, QString());
+        QVERIFY(second.ran);
+        QCOMPARE(second.summary, u"0 appointments synchronized with \"%1\""_s.arg(calendarFile));
+        QCOMPARE(folder.prompts, QStringList{});
     }
 
     // "Sync settings..." opens the dialog over the settings file.

@@ -239,6 +239,8 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
             // Messages never show the password.
             QVERIFY(!e.message().contains(password));
+            // The program's texts are in US English.
+            QVERIFY2(!e.message().contains(QLatin1String("synchronis")), qPrintable(e.message()));
         }
     }
 

@@ -94,11 +94,22 @@ private:
     std::unique_ptr<CalDavClient> raw_;
     QTemporaryDir cache_;
 
-    // A calendar of its own for each test, beside the one the server was started with.
-    QUrl newCalendar() {
+    // A calendar of its own for each test, beside the one the server was started with; with a
+    // display name when one is given.
+    QUrl newCalendar(const QString& displayName = {}) {
         const QUrl url = server_.calendar.resolved(
             QUrl(QStringLiteral("../%1/").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
-        const DavReply reply = raw_->send("MKCALENDAR", url);
+        const DavReply reply =
+            displayName.isEmpty()
+                ? raw_->send("MKCALENDAR", url)
+                : raw_->send("MKCALENDAR", url,
+                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                             "<C:mkcalendar xmlns:D=\"DAV:\" "
+                             "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:set><D:prop>"
+                             "<D:displayname>" +
+                                 displayName.toHtmlEscaped().toUtf8() +
+                                 "</D:displayname></D:prop></D:set></C:mkcalendar>",
+                             {{"Content-Type", "application/xml; charset=utf-8"}});
         if (reply.status != 201)
             qFatal("MKCALENDAR %s answered %d", qPrintable(url.toString()), reply.status);
         return url;
@@ -364,7 +375,41 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
             QVERIFY2(!e.message().contains(password) || password.isEmpty(),
                      "the message shows the password");
+            // The program's texts are in US English.
+            QVERIFY2(!e.message().contains(QLatin1String("synchronis")), qPrintable(e.message()));
         }
+    }
+
+    // What the user is told the calendar is called: the name the server gives it, also by a
+    // provider made later that reads only the changes; without one, the last part of its
+    // address.
+    void calendarName_data() {
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("given by the server") << QStringLiteral("Van & trailer bookings") << false;
+        QTest::newRow("read again from the cache")
+            << QStringLiteral("Van & trailer bookings") << true;
+        QTest::newRow("none given") << QString() << false;
+    }
+    void calendarName() {
+        QFETCH(QString, displayName);
+        QFETCH(bool, later);
+        if (displayName.isEmpty() && server_.kind == u"radicale")
+            QSKIP("Radicale gives every calendar a display name of its own");
+        const QUrl calendar = newCalendar(displayName);
+        putForeign(calendar, QStringLiteral("Item"), at(2025, 6, 2, 9), at(2025, 6, 2, 10));
+        auto p = provider(calendar, true);
+        p->setWindow(at(2025, 6, 1), at(2025, 7, 1));
+        QCOMPARE(p->load().size(), size_t(1));
+        if (later) {
+            p = provider(calendar, true);
+            p->setWindow(at(2025, 6, 1), at(2025, 7, 1));
+            QCOMPARE(p->load().size(), size_t(1));
+            QVERIFY(p->lastLoadWasIncremental());
+        }
+        const QString lastSegment = calendar.path().section(u'/', -2, -2);
+        QVERIFY(!lastSegment.isEmpty());
+        QCOMPARE(p->name(), displayName.isEmpty() ? lastSegment : displayName);
     }
 
     // After a full load the next ones ask only for what changed: a few requests, whatever the

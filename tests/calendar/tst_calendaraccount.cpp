@@ -150,8 +150,8 @@ private Q_SLOTS:
             openSyncCalendar(ini, nullptr, {}, {});
             QFAIL("opened without a calendar");
         } catch (const calendar::CalendarError& e) {
-            QVERIFY2(e.message().contains(QLatin1String("No CalDAV calendar is chosen")),
-                     qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("No CalDAV calendar is chosen. Choose one in the "
+                                                 "synchronization settings."));
         }
     }
 

@@ -63,6 +63,10 @@ struct SyncFixture {
     int van = 0;
     int runKey = 0;
 
+    // What the summary and the log call the calendar: a file by its name, a calendar in memory
+    // by its location.
+    QString calendarName;
+
     SyncFixture(db::Provider p, Store store) {
         data.syncFields = true;
         data.setUpDatabase(p);
@@ -72,9 +76,11 @@ struct SyncFixture {
             auto provider = std::make_unique<MemoryProvider>(location);
             memory = provider.get();
             app = Application::Start(std::move(provider));
+            calendarName = location;
         } else {
             location = dir.filePath(QStringLiteral("calendar.ics"));
             app = Application::Start(std::make_unique<ICalendarProvider>(location));
+            calendarName = QStringLiteral("calendar.ics");
         }
     }
 
@@ -378,7 +384,8 @@ private Q_SLOTS:
         f.start();
         std::unique_ptr<OutlookSynchronizer> first = f.begin();
         first->Synchronize();
-        QCOMPARE(first->summary(), QStringLiteral("4 appointments synchronised"));
+        QCOMPARE(first->summary(),
+                 QStringLiteral("4 appointments synchronized with \"%1\"").arg(f.calendarName));
         f.end(std::move(first));
         const QStringList subjects = f.subjects();
         QCOMPARE(f.countWhere(f.data.q(QStringLiteral("IsSynced")) + QStringLiteral(" = 1")), 4);
@@ -386,7 +393,8 @@ private Q_SLOTS:
         std::unique_ptr<OutlookSynchronizer> second = f.begin();
         second->Synchronize();
         QCOMPARE(second->Conflicts().count(), 0);
-        QCOMPARE(second->summary(), QStringLiteral("0 appointments synchronised"));
+        QCOMPARE(second->summary(),
+                 QStringLiteral("0 appointments synchronized with \"%1\"").arg(f.calendarName));
         f.end(std::move(second));
         QCOMPARE(f.subjects(), subjects);
         QCOMPARE(f.countWhere(f.data.q(QStringLiteral("IsSynced")) + QStringLiteral(" = 1")), 4);
@@ -552,14 +560,18 @@ private Q_SLOTS:
     }
 
     // The log holds the whole run, in the current folder or else in the user's data folder.
+    // The calendar's blocks are headed with the calendar's name.
     void log_data() {
         QTest::addColumn<bool>("folderWritable");
-        QTest::newRow("current folder") << true;
-        QTest::newRow("current folder gone") << false;
+        QTest::addColumn<Store>("store");
+        QTest::newRow("current folder") << true << Store::File;
+        QTest::newRow("current folder gone") << false << Store::File;
+        QTest::newRow("calendar in memory") << true << Store::Memory;
     }
     void log() {
         QFETCH(bool, folderWritable);
-        SyncFixture f(db::Provider::SQLite, Store::Memory);
+        QFETCH(Store, store);
+        SyncFixture f(db::Provider::SQLite, store);
         f.addEvent(QStringLiteral("From the program"), today(10), today(11), 1);
         f.addItem(QStringLiteral("From the calendar"), today(15));
         f.start();
@@ -596,12 +608,15 @@ private Q_SLOTS:
         QVERIFY(
             text.startsWith(QLatin1String("Agendix event\nCaption: From the program\n"
                                           "Recurring: False\nStart: ")));
-        QVERIFY(text.contains(QLatin1String("\nOutlook event\nCaption: From the calendar\n")));
+        QVERIFY(text.contains(QLatin1Char('\n') + f.calendarName +
+                              QStringLiteral(" event\nCaption: From the calendar\n")));
+        QVERIFY(!text.contains(QLatin1String("Outlook")));
         QVERIFY(text.contains(QLatin1String("\nEventType: 0\nID: ")));
         // The exported item is met by the second pass with its entry ID.
         QVERIFY(text.contains(QRegularExpression(
-            QStringLiteral("Outlook event\\nCaption: From the program\\nRecurring: False\\n"
-                           "Start: [^\\n]+\\nFinish: [^\\n]+\\nID: \\w+\\n\\n"))));
+            QRegularExpression::escape(f.calendarName) +
+            QStringLiteral(" event\\nCaption: From the program\\nRecurring: False\\n"
+                           "Start: [^\\n]+\\nFinish: [^\\n]+\\nID: [^\\n]+\\n\\n"))));
         if (!folderWritable)
             QVERIFY(QFile::remove(expected));
     }
@@ -632,8 +647,10 @@ private Q_SLOTS:
         QCOMPARE(sync->skippedItems().size(), 1);
         QVERIFY(sync->skippedItems().first().startsWith(
             QLatin1String("\"Program side\" was not saved in the calendar: ")));
-        QCOMPARE(sync->summary(), QStringLiteral("1 appointment synchronised, 1 skipped: ") +
-                                      sync->skippedItems().first());
+        QCOMPARE(sync->summary(),
+                 QStringLiteral("1 appointment synchronized with \"%1\", 1 skipped: ")
+                         .arg(f.calendarName) +
+                     sync->skippedItems().first());
         f.end(std::move(sync));
         QCOMPARE(f.stored(guid, QStringLiteral("IsSynced")).toInt(), 0);
         QCOMPARE(f.storedDate(guid, QStringLiteral("OutlookDate")), seen);
@@ -659,7 +676,8 @@ private Q_SLOTS:
                                              QStringLiteral("max 3"), QStringLiteral("pos 2"),
                                              QStringLiteral("pos 3"), QStringLiteral("pos 4")}));
         QVERIFY(detached.seen.isEmpty());
-        QCOMPARE(sync->summary(), QStringLiteral("2 appointments synchronised"));
+        QCOMPARE(sync->summary(),
+                 QStringLiteral("2 appointments synchronized with \"%1\"").arg(f.calendarName));
         f.end(std::move(sync));
     }
 

@@ -2,6 +2,7 @@
 // database and a calendar in memory: cancelling and closing during a run, the summary at the
 // end, the conflicts' rows and descriptions, the actions chosen and applied or not.
 #include "platform/calendar/calendarmodel.h"
+#include "platform/calendar/icalendarprovider.h"
 #include "platform/calendar/memoryprovider.h"
 #include "platform/scheduler/recurrencedescription.h"
 #include "sync/frmconflicts.h"
@@ -23,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -82,11 +84,19 @@ struct Fixture {
     std::shared_ptr<Application> app;
     int runKey = 0;
 
-    explicit Fixture(db::Provider p) {
+    QTemporaryDir calendarFolder;
+
+    // A calendar in memory, or an iCalendar file of that name.
+    explicit Fixture(db::Provider p, const QString& calendarFile = {}) {
         data.syncFields = true;
         data.setUpDatabase(p);
-        location = QStringLiteral("memory:") + QUuid::createUuid().toString(QUuid::Id128);
-        app = Application::Start(std::make_unique<MemoryProvider>(location));
+        if (calendarFile.isEmpty()) {
+            location = QStringLiteral("memory:") + QUuid::createUuid().toString(QUuid::Id128);
+            app = Application::Start(std::make_unique<MemoryProvider>(location));
+        } else {
+            location = calendarFolder.filePath(calendarFile);
+            app = Application::Start(std::make_unique<ICalendarProvider>(location));
+        }
     }
 
     int field(const char* name) const {
@@ -312,13 +322,13 @@ private Q_SLOTS:
             // The event in hand goes out; the other events and the calendar's items stay.
             QTest::newRow(qPrintable(name + QStringLiteral("Cancel pressed")))
                 << p << QStringLiteral("cancel") << QStringLiteral("Cancelling...")
-                << QStringLiteral("1 appointment synchronised") << 3 << 0;
+                << QStringLiteral("1 appointment synchronized with \"%1\"") << 3 << 0;
             QTest::newRow(qPrintable(name + QStringLiteral("closing attempted")))
                 << p << QStringLiteral("close") << QStringLiteral("Cancelling...")
-                << QStringLiteral("1 appointment synchronised") << 3 << 0;
+                << QStringLiteral("1 appointment synchronized with \"%1\"") << 3 << 0;
             QTest::newRow(qPrintable(name + QStringLiteral("left to run")))
                 << p << QStringLiteral("none") << QStringLiteral("Synchronizing...")
-                << QStringLiteral("5 appointments synchronised") << 5 << 2;
+                << QStringLiteral("5 appointments synchronized with \"%1\"") << 5 << 2;
         }
     }
 
@@ -366,7 +376,8 @@ private Q_SLOTS:
         QCOMPARE(statusAtGesture, statusAfter);
         QVERIFY(stayed);
         QCOMPARE(cancelled, gesture != QStringLiteral("none"));
-        QCOMPARE(statusAtEnd, summary);
+        // A calendar in memory is called by its location.
+        QCOMPARE(statusAtEnd, summary.arg(f.location));
         QCOMPARE(button, QStringLiteral("Close"));
         QVERIFY(progressFull);
         QCOMPARE(f.itemCount(), items);
@@ -374,20 +385,34 @@ private Q_SLOTS:
         QCOMPARE(f.eventsCaptioned(QStringLiteral("Also from the calendar")), imported / 2);
     }
 
-    void conflictRows_data() { backends(); }
-    // The rows: the program's side under the application's name, the calendar's side, the
-    // series described for a recurring event and a recurring item; every row starts with the
-    // event replacing the item.
+    void conflictRows_data() {
+        QTest::addColumn<db::Provider>("provider");
+        QTest::addColumn<QString>("calendarFile");  // empty: a calendar in memory
+        for (db::Provider p : testsupport::selectedBackends()) {
+            const QString name = db::providerName(p);
+            QTest::newRow(qPrintable(name + QStringLiteral(" memory"))) << p << QString();
+            QTest::newRow(qPrintable(name + QStringLiteral(" file")))
+                << p << QStringLiteral("Team calendar.ics");
+        }
+    }
+    // The rows: the program's side under the application's name, the calendar's side under the
+    // calendar's (a file by its name, a calendar in memory by its location), the series
+    // described for a recurring event and a recurring item; every row starts with the event
+    // replacing the item. The explanation and the toolbar name both sides the same way.
     void conflictRows() {
         QFETCH(db::Provider, provider);
-        Fixture f(provider);
+        QFETCH(QString, calendarFile);
+        Fixture f(provider, calendarFile);
+        const QString calendarName = calendarFile.isEmpty() ? f.location : calendarFile;
         const auto dentist = f.addItem(QStringLiteral("Dentist, moved"), today(14));
         f.addPairedEvent(QStringLiteral("Dentist"), today(10), dentist);
         const auto standUp = f.addItem(QStringLiteral("Stand-up"), today(9), true);
         f.addPairedEvent(QStringLiteral("Daily stand-up"), today(9), standUp, true);
         f.data.start();
         QString header;
+        QString calendarHeader;
         QString explanation;
+        QStringList hints;
         QStringList database;
         QStringList outlook;
         QList<int> initial;
@@ -395,7 +420,11 @@ private Q_SLOTS:
             QCOMPARE(window.windowTitle(), QStringLiteral("Resolve conflicts"));
             header =
                 window.model->headerData(TfrmConflicts::colDatabase, Qt::Horizontal).toString();
+            calendarHeader =
+                window.model->headerData(TfrmConflicts::colOutlook, Qt::Horizontal).toString();
             explanation = window.lblExplanation->text();
+            for (QAction* a : {window.btnReplaceAllItems, window.btnReplaceAllEvents})
+                hints << window.barActions->widgetForAction(a)->toolTip();
             for (int i = 0; i < window.model->rowCount(); ++i) {
                 database << window.model->item(i, TfrmConflicts::colDatabase)->text();
                 outlook << window.model->item(i, TfrmConflicts::colOutlook)->text();
@@ -405,9 +434,14 @@ private Q_SLOTS:
         });
         QVERIFY2(rows == 2, qPrintable((database + outlook).join(QStringLiteral(" | "))));
         QCOMPARE(header, QStringLiteral("Agendix"));
+        QCOMPARE(calendarHeader, calendarName);
         QCOMPARE(explanation,
-                 QStringLiteral("The items below have been modified in both Agendix and Outlook. "
-                                "To resolve the conflicts, choose which items to replace."));
+                 QStringLiteral("The items below have been modified in both Agendix and %1. "
+                                "To resolve the conflicts, choose which items to replace.")
+                     .arg(calendarName));
+        QCOMPARE(hints, (QStringList{
+                            QStringLiteral("Agendix replaces %1 in every row").arg(calendarName),
+                            QStringLiteral("%1 replaces Agendix in every row").arg(calendarName)}));
         QCOMPARE(initial, (QList<int>{caReplaceItem, caReplaceItem}));
         // Each side by its caption, on the second line.
         QMap<QString, QString> heads;
