@@ -37,10 +37,10 @@ const QString kTryAgain =
 const std::pair<QString, QString> kWrong{QStringLiteral("wexor"), QStringLiteral("WEXOR")};
 
 // Logs in through the login window once it is up, as a person does: a user name typed over the
-// offered one (none: the offered one kept), the password, then "Login". `offered` receives the
-// name the window offered.
+// offered one (none: the offered one kept), the password, then "Login"; a window shown again
+// after a refused login is cancelled. `offered` receives the name the window offered first.
 void logInThroughWindow(QObject* context, const QString& user, const QString& password,
-                        QString* offered) {
+                        QString* offered, bool first = true) {
     testsupport::whenReady(
         context,
         [] {
@@ -49,14 +49,19 @@ void logInThroughWindow(QObject* context, const QString& user, const QString& pa
             return qobject_cast<security::LoginWindow*>(window) != nullptr &&
                    window->isActiveWindow();
         },
-        [user, password, offered] {
+        [context, user, password, offered, first] {
             auto* window = qobject_cast<security::LoginWindow*>(QApplication::activeModalWidget());
+            if (!first) {
+                QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+                return;
+            }
             *offered = window->UserNameEdit()->text();
             if (!user.isEmpty()) {
                 window->UserNameEdit()->selectAll();
                 QTest::keyClicks(window->UserNameEdit(), user);
             }
             QTest::keyClicks(window->PasswordEdit(), password);
+            logInThroughWindow(context, user, password, offered, false);
             QTest::mouseClick(window->LoginButton(), Qt::LeftButton);
         });
 }
@@ -93,6 +98,40 @@ private Q_SLOTS:
     void cleanup() {
         handler.reset();
         dir.reset();
+    }
+
+    // The login window offers the user who logged in last on this workstation, not the
+    // operating-system account; only the name is kept. First of all: a start that ended quits
+    // the application's loops, after which no window can run modally in this process.
+    void loginOffersTheLastUser() {
+        {
+            mainwindowtest::Workstation station(dir->path());
+            station.addUser(QStringLiteral("anna"), QStringLiteral("anna's secret"));
+        }
+        prompts.clear();
+        const QByteArray account = qgetenv("USER");
+        qputenv("USER", "desk-7");
+        const auto restore = qScopeGuard([&account] { qputenv("USER", account); });
+        QString offered;
+        {
+            QObject context;
+            logInThroughWindow(&context, QStringLiteral("anna"), QStringLiteral("anna's secret"),
+                               &offered);
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY2(!form.Aborted(), qPrintable(prompts.join(u'|')));
+            QCOMPARE(form.SecurityManager()->CurrentUserName(), QStringLiteral("anna"));
+        }
+        {
+            QObject context;
+            logInThroughWindow(&context, QString(), QStringLiteral("anna's secret"), &offered);
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY(!form.Aborted());
+            QCOMPARE(offered, QStringLiteral("anna"));
+            QCOMPARE(form.SecurityManager()->CurrentUserName(), QStringLiteral("anna"));
+        }
+        QFile settings(settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains("secret"));
     }
 
     void firstStart() {
@@ -143,39 +182,6 @@ private Q_SLOTS:
         ScriptedLogin login({kWexor});
         TResourcesSchedulerForm form(dir->path());
         QCOMPARE(prompts, QStringList{kWelcome});
-    }
-
-    // The login window offers the user who logged in last on this workstation, not the
-    // operating-system account; only the name is kept.
-    void loginOffersTheLastUser() {
-        {
-            mainwindowtest::Workstation station(dir->path());
-            station.addUser(QStringLiteral("anna"), QStringLiteral("anna's secret"));
-        }
-        prompts.clear();
-        const QByteArray account = qgetenv("USER");
-        qputenv("USER", "desk-7");
-        const auto restore = qScopeGuard([&account] { qputenv("USER", account); });
-        QString offered;
-        {
-            QObject context;
-            logInThroughWindow(&context, QStringLiteral("anna"), QStringLiteral("anna's secret"),
-                               &offered);
-            TResourcesSchedulerForm form(dir->path());
-            QVERIFY2(!form.Aborted(), qPrintable(prompts.join(u'|')));
-            QCOMPARE(form.SecurityManager()->CurrentUserName(), QStringLiteral("anna"));
-        }
-        {
-            QObject context;
-            logInThroughWindow(&context, QString(), QStringLiteral("anna's secret"), &offered);
-            TResourcesSchedulerForm form(dir->path());
-            QVERIFY(!form.Aborted());
-            QCOMPARE(offered, QStringLiteral("anna"));
-            QCOMPARE(form.SecurityManager()->CurrentUserName(), QStringLiteral("anna"));
-        }
-        QFile settings(settingsPath());
-        QVERIFY(settings.open(QIODevice::ReadOnly));
-        QVERIFY(!settings.readAll().contains("secret"));
     }
 
     // The hint about the initial account shows at a workstation's first start only while that
