@@ -171,11 +171,15 @@ TResourcesSchedulerForm::TResourcesSchedulerForm(const FileLocations& locations,
     // The search results appear with a search; the search works on the loaded events.
     dpSearchResults->hide();
     ConnectSearchFrame();
-    // The first start names the default account.
-    if (settingsFile_->readBool(kSettings, QStringLiteral("FirstRun"), true))
+    // The first start names the default account, while it still has its initial password.
+    if (settingsFile_->readBool(kSettings, QStringLiteral("FirstRun"), true) &&
+        securityManager_->AccountHasPassword(QStringLiteral("wexor"), QStringLiteral("wexor")))
         ui::PromptService::information(
             QStringLiteral("The default username and password are both 'wexor'."));
-    // Log in; a cancelled or failed login ends the start.
+    // Log in, offering the user who logged in last here; a cancelled or failed login ends the
+    // start.
+    LoginDlg->Logic().SetRememberedUserName(
+        settingsFile_->readString(kSettings, QStringLiteral("LastUserName"), QString()));
     if (!RunLogin()) {
         aborted_ = true;
         QCoreApplication::exit(0);
@@ -311,6 +315,9 @@ void TResourcesSchedulerForm::SecurityManagerDisabledLogin(const QString&) {
 
 void TResourcesSchedulerForm::SecurityManagerSuccessfulLogin() {
     failedLoginCount = 0;
+    // Only the name is kept, for the next start's login window.
+    settingsFile_->writeString(kSettings, QStringLiteral("LastUserName"),
+                               securityManager_->CurrentUserName());
     ApplyResourcePermissions();
     StartReminders();
     SetStatusPanel(QStringLiteral("User"),

@@ -47,7 +47,8 @@ db::ConnectionSettings ConnectionParams::ToSettings(const QString& embeddedFile,
     const auto provider = db::providerFromName(provider_);
     if (!provider) {
         if (!provider_.trimmed().isEmpty())
-            throw DatabaseError(QStringLiteral("Unknown database provider '%1'.").arg(provider_));
+            throw ConnectError(
+                QStringLiteral("The database provider '%1' is not known.").arg(provider_));
     }
     // A server named without a provider: the sites before the provider setting ran SQL Server.
     s.provider = provider.value_or(db::Provider::SQLServer);
@@ -120,7 +121,7 @@ void ConnectionParams::Open(db::Connection* connection, int timeoutSeconds,
     const db::ConnectionSettings s = ToSettings(embeddedFile, timeoutSeconds);
     if (s.provider == db::Provider::SQLite) {
         if (s.database.isEmpty() || !QFileInfo(s.database).isFile())
-            throw DatabaseError(
+            throw ConnectError(
                 QStringLiteral("The database file '%1' does not exist.").arg(s.database));
         // Checked before the connection opens: opening runs the migration scripts.
         switch (InspectSqliteFile(s.database)) {
@@ -145,7 +146,7 @@ void ConnectionParams::Open(db::Connection* connection, int timeoutSeconds,
                 break;
         }
     } else if (s.server.trimmed().isEmpty()) {
-        throw DatabaseError(QStringLiteral("No database server is given."));
+        throw ConnectError(QStringLiteral("No database server is given."));
     }
     if (connection != nullptr) {
         connection->open(s);

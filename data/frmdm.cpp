@@ -43,6 +43,8 @@ ConnectionParams readConnectionKeys(const ui::IniFile& file) {
     return params;
 }
 constexpr int kConnectTimeout = 15;
+// The length of SchedulerTable.Caption.
+constexpr int kCaptionLength = 200;
 
 // The storage's update bracket, through the main window. Closing it reloads the storage, which
 // can fail; from a guard's destructor the error is shown once the event loop runs again.
@@ -335,11 +337,16 @@ void TfrmDM::Connect() {
             RefreshAll();
             return;
         } catch (const DatabaseError& e) {
-            // A refused file says why; other failures get the general message.
-            ui::PromptService::error(
-                dynamic_cast<const ForeignDatabaseError*>(&e) != nullptr
-                    ? e.message()
-                    : QStringLiteral("The application cannot connect to the database."));
+            // A refused file says why; a refused connection says which failure it was; other
+            // failures (after the connect) get the general message.
+            const QString general =
+                QStringLiteral("The application cannot connect to the database.");
+            if (dynamic_cast<const ForeignDatabaseError*>(&e) != nullptr)
+                ui::PromptService::error(e.message());
+            else if (dynamic_cast<const ConnectError*>(&e) != nullptr)
+                ui::PromptService::error(general + QStringLiteral("\n\n") + e.message());
+            else
+                ui::PromptService::error(general);
             if (host_ != nullptr && host_->EditConnectionParams(connectionParams)) {
                 myCon->close();
                 continue;
@@ -567,6 +574,16 @@ void TfrmDM::timerRefreshTimer() {
 // --- saving events ---
 
 void TfrmDM::SchedulerDataSetBeforePost(db::DataSet& dataSet) {
+    // The column holds 200 characters; SQLite would keep more and the servers refuse in their
+    // own words, so every backend refuses here alike. A subject stored longer before stays as
+    // long as it is not changed.
+    const db::Field& caption = dataSet.fieldByName(QStringLiteral("Caption"));
+    const QString text = caption.asString();
+    if (text.size() > kCaptionLength && caption.value() != caption.oldValue())
+        throw DatabaseError(
+            QStringLiteral("The subject can hold at most %1 characters; this one has %2.")
+                .arg(kCaptionLength)
+                .arg(text.size()));
     // Dates before the day count's origin cannot be stored.
     const QDateTime origin(db::kDayNumberOrigin, QTime(0, 0));
     for (const QString& name : {QStringLiteral("Start"), QStringLiteral("Finish")}) {

@@ -74,8 +74,8 @@ void Connection::open(const ConnectionSettings& settings) {
     errors_.clear();
 
     if (!QSqlDatabase::isDriverAvailable(dialect_->qtDriver())) {
-        throw DatabaseError(QStringLiteral("The database driver %1 for %2 is not installed.")
-                                .arg(dialect_->qtDriver(), providerName(settings.provider)));
+        throw ConnectError(QStringLiteral("The database driver %1 for %2 is not installed.")
+                               .arg(dialect_->qtDriver(), providerName(settings.provider)));
     }
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(dialect_->qtDriver(), connectionName_);
@@ -84,7 +84,9 @@ void Connection::open(const ConnectionSettings& settings) {
             const QSqlError error = database.lastError();
             database = QSqlDatabase();
             QSqlDatabase::removeDatabase(connectionName_);
-            throw makeError(QStringLiteral("Cannot connect to the database"), error);
+            errors_ = {ErrorInfo{errorNumber(error), error.nativeErrorCode(), errorText(error)}};
+            throw ConnectError(dialect_->connectFailure(error, settings), errorNumber(error),
+                               error.nativeErrorCode());
         }
     }
     connected_ = true;

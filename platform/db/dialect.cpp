@@ -113,6 +113,23 @@ QSqlError Dialect::executeBatch(QSqlDatabase& /*database*/, QSqlQuery& query,
     return {};
 }
 
+QString Dialect::connectFailure(const QSqlError& error,
+                                const ConnectionSettings& /*settings*/) const {
+    // The server's first line, without a driver's bracketed tags or an empty "()" behind it.
+    QString text = error.databaseText().trimmed().section(u'\n', 0, 0).trimmed();
+    while (text.startsWith(u'[') && text.indexOf(u']') > 0)
+        text = text.mid(text.indexOf(u']') + 1).trimmed();
+    if (text.endsWith(QStringLiteral("()")))
+        text.chop(2);
+    text = text.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("The database could not be opened.");
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+
 bool Dialect::isConnectionLost(const QSqlError& error) const {
     return error.type() == QSqlError::ConnectionError;
 }

@@ -122,6 +122,10 @@ public:
                                const ConnectionSettings& /*settings*/) const {
         return {};
     }
+    // Why an open failed, as a sentence for the user: the failures a user can act on are named
+    // (the dialects know their drivers' texts); any other gives the server's own message.
+    virtual QString connectFailure(const QSqlError& error,
+                                   const ConnectionSettings& settings) const;
     // As configure, for reopening a lost connection: the reopen must not create a database.
     virtual void configureReopen(QSqlDatabase& database, const ConnectionSettings& settings) const {
         configure(database, settings);

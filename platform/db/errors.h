@@ -45,3 +45,10 @@ private:
     quint32 number_;
     QString nativeCode_;
 };
+
+// A connection that could not be opened. The message says why in the program's own words (a
+// refused login, no server at the address, no answer in time), never the driver's text.
+class ConnectError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};

@@ -39,6 +39,9 @@ QStringList PostgresqlDialect::sessionSetup() const {
     // Stamps written by triggers use the workstation's wall clock, like the event times.
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     QStringList setup;
+    // Notices ("... does not exist, skipping") are for a person at psql; the driver would print
+    // them on the program's error output.
+    setup << QStringLiteral("SET client_min_messages = warning");
     // The program's queries are index lookups returning a few thousand rows at most; starting
     // parallel workers for them costs more than the query (70 ms against 6 ms for a week).
     setup << QStringLiteral("SET max_parallel_workers_per_gather = 0");
@@ -121,6 +124,47 @@ bool PostgresqlDialect::isConnectionLost(const QSqlError& error) const {
             return true;
     }
     return false;
+}
+
+QString PostgresqlDialect::connectFailure(const QSqlError& error,
+                                          const ConnectionSettings& settings) const {
+    // libpq reports a failed connect as text only (no SQLSTATE): "connection to server at ...
+    // failed: FATAL:  password authentication failed for user ...".
+    const QString text = error.databaseText();
+    const auto has = [&text](const char* marker) {
+        return text.contains(QLatin1StringView(marker), Qt::CaseInsensitive);
+    };
+    const QString server = settings.server.trimmed();
+    if (has("password authentication failed") || has("no password supplied") ||
+        has("authentication failed for user") || (has("role \"") && has("\" does not exist")))
+        return QStringLiteral("The server refused the user name or password.");
+    if (has("connection refused"))
+        return QStringLiteral("No database server is listening at %1.").arg(server);
+    if (has("timeout expired"))
+        return QStringLiteral("The database server at %1 did not answer within %2 seconds.")
+            .arg(server)
+            .arg(qMax(1, settings.timeoutSeconds));
+    if (has("could not translate host name"))
+        return QStringLiteral("The server name %1 is not known.").arg(splitServer(server).first);
+    if (has("no route to host") || has("network is unreachable"))
+        return QStringLiteral("The database server at %1 cannot be reached from here.").arg(server);
+    if (has("database \"") && has("\" does not exist"))
+        return QStringLiteral("The database '%1' does not exist on the server.")
+            .arg(settings.database);
+    if (has("no pg_hba.conf entry"))
+        return QStringLiteral("The server does not admit this user from this workstation.");
+    // Anything else: the server's reason after libpq's own prefix.
+    QString reason = text.section(u'\n', 0, 0);
+    const qsizetype failed = reason.lastIndexOf(QStringLiteral("failed: "));
+    if (failed >= 0)
+        reason = reason.mid(failed + 8);
+    for (const char* severity : {"FATAL:", "ERROR:"}) {
+        if (reason.trimmed().startsWith(QLatin1StringView(severity)))
+            reason = reason.trimmed().mid(int(qstrlen(severity)));
+    }
+    return Dialect::connectFailure(
+        QSqlError(error.driverText(), reason.trimmed(), error.type(), error.nativeErrorCode()),
+        settings);
 }
 
 }  // namespace db

@@ -22,6 +22,8 @@ public:
                             const QString& placeholder, QVariantMap& bindings) const override;
     QVariant toDatabase(const QVariant& value) const override;
     bool isConnectionLost(const QSqlError& error) const override;
+    QString connectFailure(const QSqlError& error,
+                           const ConnectionSettings& settings) const override;
 };
 
 // Splits "host", "host:port" or "host,port" into host and port (0 when none is given).

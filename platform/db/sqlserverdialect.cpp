@@ -142,4 +142,26 @@ bool SqlServerDialect::isConnectionLost(const QSqlError& error) const {
     return false;
 }
 
+QString SqlServerDialect::connectFailure(const QSqlError& error,
+                                         const ConnectionSettings& settings) const {
+    // FreeTDS's words through ODBC; the login error is SQL Server's number 18456.
+    const QString text = error.nativeErrorCode() + u'\n' + error.databaseText();
+    const auto has = [&text](const char* marker) {
+        return text.contains(QLatin1StringView(marker), Qt::CaseInsensitive);
+    };
+    const QString server = settings.server.trimmed();
+    if (has("Login failed") || has("18456"))
+        return QStringLiteral("The server refused the user name or password.");
+    if (has("timeout expired"))
+        return QStringLiteral("The database server at %1 did not answer within %2 seconds.")
+            .arg(server)
+            .arg(qMax(1, settings.timeoutSeconds));
+    if (has("unavailable or does not exist") || has("Unable to connect"))
+        return QStringLiteral("No database server is listening at %1.").arg(server);
+    if (has("Cannot open database"))
+        return QStringLiteral("The database '%1' does not exist on the server.")
+            .arg(settings.database);
+    return Dialect::connectFailure(error, settings);
+}
+
 }  // namespace db

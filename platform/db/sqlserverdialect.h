@@ -27,6 +27,8 @@ public:
     bool isLongColumn(const QSqlField& field) const override;
     QVariant toDatabase(const QVariant& value) const override;
     bool isConnectionLost(const QSqlError& error) const override;
+    QString connectFailure(const QSqlError& error,
+                           const ConnectionSettings& settings) const override;
 
     // The ODBC connection string, every value braced so that ";" or "}" in it cannot change
     // the string.

@@ -27,6 +27,8 @@ public:
     bool PrefillAccountName() const { return prefillAccountName_; }
     void SetPrefillAccountName(bool prefill) { prefillAccountName_ = prefill; }
     const QString& RememberedUserName() const { return rememberedUserName_; }
+    // The name to offer first: the user who logged in last time, kept by the program.
+    void SetRememberedUserName(const QString& userName) { rememberedUserName_ = userName; }
 
     // The remembered user name, else (when prefilling) the operating-system account name.
     QString InitialUserName() const;

@@ -82,6 +82,12 @@ bool SecurityManager::IsLoginPassword(const QString& password) const {
                          static_cast<size_t>(digest.size())) == 0;
 }
 
+bool SecurityManager::AccountHasPassword(const QString& userName, const QString& password) const {
+    const QVariant stored = dataSets_.users->lookup(kLoginName, userName, kPassword);
+    return !stored.isNull() &&
+           PasswordHash::verify(stored.toString(), password) != PasswordCheck::Mismatch;
+}
+
 void SecurityManager::ClearLogin() {
     loggedIn_ = false;
     permissionSet_.clear();

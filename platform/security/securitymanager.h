@@ -76,6 +76,9 @@ public:
     const QString& CurrentUserName() const { return currentUserName_; }
     const QStringList& PermissionSet() const { return permissionSet_; }
 
+    // Whether the account of that name (exactly) exists and still has that password; nobody
+    // needs to be logged in.
+    bool AccountHasPassword(const QString& userName, const QString& password) const;
     // Whether the text is the password given at the successful login, compared exactly.
     bool IsLoginPassword(const QString& password) const;
     // Stores a new password (hashed) on the logged-in user's row. Throws DatabaseError.

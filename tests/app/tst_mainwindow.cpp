@@ -9,13 +9,20 @@
 #include "platform/db/connection.h"
 #include "platform/scheduler/datenavigator.h"
 #include "platform/scheduler/schedulercontrol.h"
+#include "platform/security/logindlg.h"
+#include "platform/security/passwordhash.h"
 #include "platform/ui/inifile.h"
 #include "platform/ui/promptservice.h"
 #include "security/plannersecuritymanager.h"
+#include "tests/support/eventloopturn.h"
 #include "version.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +38,36 @@ const QString kTryAgain =
     QStringLiteral("Username and password do not agree.\n\nPlease try again.");
 
 const std::pair<QString, QString> kWrong{QStringLiteral("wexor"), QStringLiteral("WEXOR")};
+
+// Logs in through the login window once it is up, as a person does: a user name typed over the
+// offered one (none: the offered one kept), the password, then "Login"; a window shown again
+// after a refused login is cancelled. `offered` receives the name the window offered first.
+void logInThroughWindow(QObject* context, const QString& user, const QString& password,
+                        QString* offered, bool first = true) {
+    testsupport::whenReady(
+        context,
+        [] {
+            // Up and laid out: it has taken the focus from the window behind it.
+            QWidget* window = QApplication::activeModalWidget();
+            return qobject_cast<security::LoginWindow*>(window) != nullptr &&
+                   window->isActiveWindow();
+        },
+        [context, user, password, offered, first] {
+            auto* window = qobject_cast<security::LoginWindow*>(QApplication::activeModalWidget());
+            if (!first) {
+                QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+                return;
+            }
+            *offered = window->UserNameEdit()->text();
+            if (!user.isEmpty()) {
+                window->UserNameEdit()->selectAll();
+                QTest::keyClicks(window->UserNameEdit(), user);
+            }
+            QTest::keyClicks(window->PasswordEdit(), password);
+            logInThroughWindow(context, user, password, offered, false);
+            QTest::mouseClick(window->LoginButton(), Qt::LeftButton);
+        });
+}
 
 }  // namespace
 
@@ -64,6 +101,40 @@ private Q_SLOTS:
     void cleanup() {
         handler.reset();
         dir.reset();
+    }
+
+    // The login window offers the user who logged in last on this workstation, not the
+    // operating-system account; only the name is kept. First of all: a start that ended quits
+    // the application's loops, after which no window can run modally in this process.
+    void loginOffersTheLastUser() {
+        {
+            mainwindowtest::Workstation station(dir->path());
+            station.addUser(QStringLiteral("anna"), QStringLiteral("anna's secret"));
+        }
+        prompts.clear();
+        const QByteArray account = qgetenv("USER");
+        qputenv("USER", "desk-7");
+        const auto restore = qScopeGuard([&account] { qputenv("USER", account); });
+        QString offered;
+        {
+            QObject context;
+            logInThroughWindow(&context, QStringLiteral("anna"), QStringLiteral("anna's secret"),
+                               &offered);
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY2(!form.Aborted(), qPrintable(prompts.join(u'|')));
+            QCOMPARE(form.SecurityManager()->CurrentUserName(), QStringLiteral("anna"));
+        }
+        {
+            QObject context;
+            logInThroughWindow(&context, QString(), QStringLiteral("anna's secret"), &offered);
+            TResourcesSchedulerForm form(dir->path());
+            QVERIFY(!form.Aborted());
+            QCOMPARE(offered, QStringLiteral("anna"));
+            QCOMPARE(form.SecurityManager()->CurrentUserName(), QStringLiteral("anna"));
+        }
+        QFile settings(settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains("secret"));
     }
 
     void firstStart() {
@@ -172,6 +243,40 @@ private Q_SLOTS:
         ScriptedLogin login({kWexor});
         TResourcesSchedulerForm form(dir->path());
         QCOMPARE(prompts, QStringList{kWelcome});
+    }
+
+    // The hint about the initial account shows at a workstation's first start only while that
+    // account still has its initial password.
+    void firstRunHint_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("initial password") << QStringLiteral("wexor") << true;
+        QTest::newRow("password changed") << QStringLiteral("changed at the office") << false;
+    }
+    void firstRunHint() {
+        QFETCH(QString, password);
+        QFETCH(bool, hint);
+        // The database, used from another workstation before.
+        QTemporaryDir shared;
+        {
+            mainwindowtest::Workstation station(shared.path());
+            station.other().execute(
+                QStringLiteral("UPDATE \"PlannerUsers\" SET \"Password\" = :p WHERE "
+                               "\"LoginName\" = 'wexor'"),
+                {{QStringLiteral(":p"), security::PasswordHash::hash(
+                                            password, security::PasswordHashLimits::minimum())}});
+        }
+        // A new workstation's first start on it.
+        ui::IniFile ini(settingsPath());
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("Provider"),
+                        QStringLiteral("SQLite"));
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("DataBase"),
+                        shared.filePath(QStringLiteral("Agendix.db")));
+        prompts.clear();
+        ScriptedLogin login({{QStringLiteral("wexor"), password}});
+        TResourcesSchedulerForm form(dir->path());
+        QVERIFY(!form.Aborted());
+        QCOMPARE(prompts, hint ? QStringList{kWelcome} : QStringList{});
     }
 
     void failedLoginMessages() {

@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -726,6 +727,54 @@ private Q_SLOTS:
             QCOMPARE(prompts, QStringList{QStringLiteral("\"%1\" is not a date.").arg(typed)});
             QVERIFY(f.storedValues(guid, due).isEmpty());
         }
+    }
+
+    // A pasted subject longer than the column holds is refused with the limit on every backend;
+    // the editor keeps what was typed, and a shorter subject is then saved.
+    void overlongSubject_data() {
+        QTest::addColumn<Provider>("provider");
+        testsupport::addBackendRows();
+    }
+    void overlongSubject() {
+        QFETCH(Provider, provider);
+        f.setUpDatabase(provider);
+        const QString guid = f.addEvent(testsupport::thisMonday(), QStringLiteral("Meeting"));
+        f.start();
+        SchedulerEvent* event = f.eventOf(guid);
+        QVERIFY(event != nullptr);
+        auto form = editor(event);
+        auto* subject = control<QLineEdit>(form.get(), QStringLiteral("teSubject"));
+        QString pasted;
+        while (pasted.size() < 10000)
+            pasted += QStringLiteral("Quarterly budget review ");
+        pasted.truncate(10000);
+        const int result = run(*form, [&] {
+            const auto closed = qScopeGuard([&] {
+                if (form->isVisible())
+                    form->reject();
+            });
+            QApplication::clipboard()->setText(pasted);
+            QTest::mouseClick(subject, Qt::LeftButton);
+            QTest::keyClick(subject, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(subject, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(subject->text(), pasted);
+            press(form.get(), "btnOk");
+
+            QVERIFY(form->isVisible());
+            QCOMPARE(prompts, QStringList{QStringLiteral(
+                                  "The subject can hold at most 200 characters; this one has "
+                                  "10000.")});
+            QCOMPARE(subject->text(), pasted);
+            QCOMPARE(event->caption(), QStringLiteral("Meeting"));
+            QTest::keyClick(subject, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(subject, QStringLiteral("Budget review"));
+            press(form.get(), "btnOk");
+            QVERIFY(!form->isVisible());
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(prompts.size(), 1);
+        QCOMPARE(f.storedColumn(guid, QStringLiteral("Caption")).toString(),
+                 QStringLiteral("Budget review"));
     }
 
     // A stored value the editor cannot show leaves it empty; an unknown type is reported and

@@ -86,6 +86,10 @@ void TestDbSetup::createsThenRefuses() {
     const Result created =
         run(arguments + QStringList{u"--sample-data"_s, u"--admin-password"_s, u"first pw"_s}, env);
     QVERIFY2(created.exitCode == 0, qPrintable(created.err));
+    // It names the version it created, and nothing the server said in passing reaches the user.
+    QVERIFY2(created.out.contains(u"(schema version %1)"_s.arg(SchemaScripts::kCurrentVersion)),
+             qPrintable(created.out));
+    QCOMPARE(created.err, QString());
 
     auto c = connectTo(database);
     QCOMPARE(SchemaMigration::storedVersion(*c), SchemaScripts::kCurrentVersion);

@@ -22,6 +22,11 @@
 #include <QTest>
 #include <QUuid>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using db::Provider;
 
 namespace {
@@ -123,6 +128,34 @@ QString insertEvent(db::Connection& c, int resource, const QString& caption, con
           reminderDate.isNull() ? QVariant(QMetaType::fromType<QDateTime>()) : reminderDate}});
     return guid;
 }
+
+// A TCP port on 127.0.0.1 held for the test: bound only (a connect is refused), or listening
+// without ever answering (a connect waits).
+class HeldPort {
+public:
+    explicit HeldPort(bool listening) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            (listening && ::listen(socket_, 4) != 0) ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~HeldPort() {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
 
 QDateTime monday() {
     const QDate today = QDate::currentDate();
@@ -408,9 +441,9 @@ private Q_SLOTS:
         {
             TfrmDM dm(&ini, &host, std::make_unique<NoKeyring>());
             QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.Connect());
-            QCOMPARE(
-                prompts,
-                QStringList{QStringLiteral("The application cannot connect to the database.")});
+            QCOMPARE(prompts,
+                     QStringList{QStringLiteral("The application cannot connect to the "
+                                                "database.\n\nNo database server is given.")});
             QCOMPARE(host.dialogs, 1);
         }
         // The values of the dialog are what is written at the end.
@@ -433,6 +466,60 @@ private Q_SLOTS:
         QVERIFY(dm.myCon->isConnected());
         QCOMPARE(prompts.size(), 1);
         QCOMPARE(host.dialogs, 2);
+    }
+
+    // The message of a refused connection says why, in the program's words.
+    void connectFailureSaysWhy_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("port");  // "closed", "silent" or empty: the test server's
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("reason");
+        // Each row runs once: those without a server in the SQLite run.
+        if (testsupport::selectedBackends().contains(Provider::SQLite)) {
+            QTest::newRow("unknown provider")
+                << QStringLiteral("Oracle") << QString() << QString()
+                << QStringLiteral("The database provider 'Oracle' is not known.");
+            QTest::newRow("nothing listening")
+                << QStringLiteral("PostgreSQL") << QStringLiteral("closed") << QString()
+                << QStringLiteral("No database server is listening at %1.");
+            QTest::newRow("no answer")
+                << QStringLiteral("PostgreSQL") << QStringLiteral("silent") << QString()
+                << QStringLiteral("The database server at %1 did not answer within 15 seconds.");
+        }
+        if (testsupport::selectedBackends().contains(Provider::PostgreSQL))
+            QTest::newRow("wrong password")
+                << QStringLiteral("PostgreSQL") << QString() << QStringLiteral("not the password")
+                << QStringLiteral("The server refused the user name or password.");
+    }
+    void connectFailureSaysWhy() {
+        QFETCH(QString, provider);
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        QFETCH(QString, reason);
+        const HeldPort held(port == u"silent");
+        QVERIFY(held.port() > 0);
+        db::ConnectionSettings s;
+        s.server = QStringLiteral("db.example.com");
+        s.database = QStringLiteral("agendix");
+        s.user = QStringLiteral("planner");
+        if (port.isEmpty() && provider == u"PostgreSQL") {
+            database = std::make_unique<testsupport::TestDatabase>(Provider::PostgreSQL);
+            s = database->settings();
+        } else if (!port.isEmpty()) {
+            s.server = QStringLiteral("127.0.0.1:%1").arg(held.port());
+        }
+        s.password = password;
+        QTemporaryDir tmp;
+        ui::IniFile ini(tmp.filePath(QStringLiteral("Settings.ini")));
+        writeConnectionKeys(ini, s);
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("Provider"), provider);
+        TestHost host;
+        TfrmDM dm(&ini, &host, std::make_unique<NoKeyring>());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.Connect());
+        QCOMPARE(prompts, QStringList{QStringLiteral("The application cannot connect to the "
+                                                     "database.\n\n") +
+                                      (reason.contains(u"%1") ? reason.arg(s.server) : reason)});
+        QCOMPARE(host.dialogs, 1);
     }
 
     void refreshTimer() {
@@ -603,6 +690,74 @@ private Q_SLOTS:
                          key)
                     .toString()),
             QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    }
+
+    // The subject holds 200 characters on every backend: a longer one is refused with the
+    // limit, whoever writes the event, and the user's values stay in the row being edited.
+    void captionLength_data() {
+        QTest::addColumn<bool>("newEvent");
+        QTest::addColumn<int>("length");
+        QTest::newRow("changed, 200") << false << 200;
+        QTest::newRow("changed, 201") << false << 201;
+        QTest::newRow("changed, 10000") << false << 10000;
+        QTest::newRow("new, 200") << true << 200;
+        QTest::newRow("new, 10000") << true << 10000;
+    }
+    void captionLength() {
+        QFETCH(bool, newEvent);
+        QFETCH(int, length);
+        setUpDatabase(testsupport::selectedBackends().first());
+        auto ini = settingsFor(QStringLiteral("c"));
+        TestHost host;
+        auto dm = dataModule(*ini, &host);
+        dm->Connect();
+        db::DataSet* events = dm->SchedulerDataSet;
+        const QString guid = newEvent ? QUuid::createUuid().toString(QUuid::WithoutBraces) : e1;
+        if (newEvent) {
+            events->append();
+            events->fieldByName(QStringLiteral("GUID")).setValue(guid);
+            events->fieldByName(QStringLiteral("EventType")).setValue(0);
+            events->fieldByName(QStringLiteral("Start")).setValue(monday().addDays(2));
+            events->fieldByName(QStringLiteral("Finish"))
+                .setValue(monday().addDays(2).addSecs(600));
+            events->fieldByName(QStringLiteral("ResourceID")).setValue(1);
+        } else {
+            QVERIFY(events->locate(QStringLiteral("GUID"), e1, {.caseInsensitive = true}));
+            events->edit();
+        }
+        QString caption;
+        while (caption.size() < length)
+            caption += QStringLiteral("Weekly planning ");
+        caption.truncate(length);
+        events->fieldByName(QStringLiteral("Caption")).setValue(caption);
+
+        const auto stored = [&] {
+            auto c = database->connect();
+            return c->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :g")
+                                 .arg(q(*c, QStringLiteral("Caption")),
+                                      c->dialect().quoteName(QStringLiteral("SchedulerTable")),
+                                      q(*c, QStringLiteral("GUID"))),
+                             {{QStringLiteral(":g"), guid}});
+        };
+        if (length <= 200) {
+            QVERIFY(events->post());
+            QCOMPARE(stored().toString(), caption);
+            return;
+        }
+        try {
+            events->post();
+            QFAIL("a subject longer than 200 characters was saved");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("The subject can hold at most 200 characters; this one has "
+                                    "%1.")
+                         .arg(length));
+        }
+        QCOMPARE(events->state(), newEvent ? db::DataSetState::Insert : db::DataSetState::Edit);
+        QCOMPARE(events->fieldByName(QStringLiteral("Caption")).asString(), caption);
+        QCOMPARE(stored(), newEvent ? QVariant() : QVariant(QStringLiteral("planning")));
+        QCOMPARE(host.refreshRequests, 0);
+        events->cancel();
     }
 
     // A refresh asked for while an event is being saved (the queued request after an earlier

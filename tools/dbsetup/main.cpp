@@ -2,6 +2,7 @@
 // initial account and, on request, sample data.
 
 #include "data/schemacreator.h"
+#include "data/schemascripts.h"
 #include "platform/db/connection.h"
 #include "platform/db/connectionsettings.h"
 
@@ -173,7 +174,8 @@ int main(int argc, char** argv) {
         return kCreateFailed;
     }
     QTextStream(stdout) << "Created the Agendix database " << settings.database
-                        << " (schema version 4) with the account \"" << options.adminLogin << "\""
+                        << " (schema version " << SchemaScripts::kCurrentVersion
+                        << ") with the account \"" << options.adminLogin << "\""
                         << (options.sampleData ? " and sample data" : "") << ".\n";
     return kCreated;
 }
