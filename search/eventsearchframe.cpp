@@ -154,9 +154,13 @@ void TEventSearchFrame::imSearchClick() {
         for (int tag : cbResource->checkedTags())
             checked.insert(tag);
     }
-    const search::SearchCriteria criteria =
-        search::makeCriteria(editCaption->text(), checkDate->isChecked(), dateOf(dateStart),
-                             dateOf(dateEnd), checkResource->isChecked(), checked);
+    // The boxes are read only when the days count: text left in a switched-off box is no
+    // reason to refuse.
+    const bool between = checkDate->isChecked();
+    const QDate first = between ? dateOf(dateStart) : QDate();
+    const QDate last = between ? dateOf(dateEnd) : QDate();
+    const search::SearchCriteria criteria = search::makeCriteria(
+        editCaption->text(), between, first, last, checkResource->isChecked(), checked);
     const std::vector<scheduler::SchedulerEvent*> found =
         search::FindEvents(*storage_, *dataManager_, this, criteria);
 

@@ -273,6 +273,11 @@ private Q_SLOTS:
         QCOMPARE(f->dateStart->calendar()->selectedDate(), QDate::currentDate());
         f->dateStart->calendar()->window()->hide();
         tick(f->checkDate, false);
+        // Text left in switched-off boxes does not stop a search.
+        f->editCaption->setText(QStringLiteral("lunch"));
+        QTest::keyClick(f->editCaption, Qt::Key_Return);
+        QCOMPARE(resultCaptions(), QStringList{QStringLiteral("Lunch")});
+        QVERIFY(prompts.isEmpty());
     }
 
     // Each row carries the event's values; the resource shows its name over its ID.

@@ -285,14 +285,16 @@ private Q_SLOTS:
         QCOMPARE(c.selectedDays().front(), QDate(2007, 12, 31));
         QCOMPARE(c.selectedDays().back(), QDate(2008, 2, 3));
 
+        // The other views show the day the month was chosen by, not the grid's first day.
+        QCOMPARE(c.date(), middle.addDays(-30));
         c.activateWeekView();
         QCOMPARE(c.viewType(), SchedulerViewType::Week);
-        QCOMPARE(c.selectedDays().front(), QDate(2007, 12, 31));
+        QCOMPARE(c.selectedDays().front(), QDate(2008, 1, 14));
         QCOMPARE(c.selectedDays().size(), 7);
 
         c.activateDayView();
         QCOMPARE(c.viewType(), SchedulerViewType::Day);
-        QCOMPARE(c.selectedDays(), QList<QDate>{QDate(2007, 12, 31)});
+        QCOMPARE(c.selectedDays(), QList<QDate>{QDate(2008, 1, 15)});
 
         c.goToDate(QDate(2008, 3, 5), SchedulerViewType::Week);
         QCOMPARE(c.selectedDays().front(), QDate(2008, 3, 3));
