@@ -113,6 +113,13 @@ class TestSchedulerControl : public QObject {
         return control->viewLayout().slotRect(c, wallMsecs(time)).center();
     }
 
+    // Where a user grabs an event's end to resize it: just inside its box's bottom or top.
+    QPoint gripOf(const QUuid& id, bool finishEdge) const {
+        const QRect box = boxOf(id);
+        return finishEdge ? QPoint(box.center().x(), box.bottom() - 1)
+                          : QPoint(box.center().x(), box.top() + 1);
+    }
+
     QRect boxOf(const QUuid& id, int recurrenceIndex = -1) const {
         const auto shown = control->shownEvents();
         for (int i = 0; i < shown.size(); ++i) {
@@ -506,9 +513,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, start);
         QFETCH(QDateTime, finish);
         setUpStorage();
-        const QRect box = boxOf(planning);
-        const QPoint grip = finishEdge ? QPoint(box.center().x(), box.bottom() - 1)
-                                       : QPoint(box.center().x(), box.top() + 1);
+        const QPoint grip = gripOf(planning, finishEdge);
         QCOMPARE(control->viewLayout().hitTest(grip).edge,
                  finishEdge ? SchedulerHit::Edge::Finish : SchedulerHit::Edge::Start);
         drag(grip, QPoint(grip.x(), slotPoint(2, target).y()));
@@ -538,8 +543,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, finish);
         setUpStorage();
         const QRect box = boxOf(planning);
-        const QPoint grip = finishEdge ? QPoint(box.center().x(), box.bottom() - 1)
-                                       : QPoint(box.center().x(), box.top() + 1);
+        const QPoint grip = gripOf(planning, finishEdge);
         QCOMPARE(control->viewLayout().hitTest(grip).edge,
                  finishEdge ? SchedulerHit::Edge::Finish : SchedulerHit::Edge::Start);
         const QPoint to = slotPoint(overResource, target);
